@@ -1,0 +1,75 @@
+#include "app/run.hpp"
+
+#include <iostream>
+#include <thread>
+#include <vector>
+
+#include <boost/asio/as_tuple.hpp>
+#include <boost/asio/co_spawn.hpp>
+#include <boost/asio/detached.hpp>
+#include <boost/asio/experimental/concurrent_channel.hpp>
+#include <boost/asio/io_context.hpp>
+#include <boost/asio/use_awaitable.hpp>
+
+#include "app/root_context.hpp"
+#include "base/logger.hpp"
+#include "storage/storage.hpp"
+
+namespace tankwright::app {
+
+namespace asio = boost::asio;
+
+namespace {
+
+using ShutdownQueue = asio::experimental::concurrent_channel<void(boost::system::error_code)>;
+
+void closeStorage(storage::Storage& store) {
+  if (auto closed = store.Close(); !closed) base::log("failed to close storage: {}", closed.error());
+}
+
+asio::awaitable<void> watchShutdown(ShutdownQueue& shutdownChan, RootContext& root) {
+  auto [error] = co_await shutdownChan.async_receive(asio::as_tuple(asio::use_awaitable));
+  if (!error) root.stop();
+}
+
+asio::awaitable<int> mainTask(storage::Storage& store, RootContext& root) {
+  co_await root.context()->done();
+  root.stop();
+  closeStorage(store);
+  co_return 0;
+}
+
+}  // namespace
+
+int run(const Flags& flags) {
+  const unsigned threads = std::max(1u, std::thread::hardware_concurrency());
+  asio::io_context io(static_cast<int>(threads));
+
+  auto store = storage::NewWithPath(flags.dbPath, io.get_executor());
+  if (!store) {
+    std::cerr << store.error().message() << '\n';
+    return 2;
+  }
+  auto [settings, settings_failure] = (*store)->GetSettings();
+  const std::string serialPort = settings_failure ? std::string() : settings.SerialPort;
+  (void)serialPort;
+
+  ShutdownQueue shutdownChan(io, 1);
+  RootContext root(io);
+  asio::co_spawn(io, watchShutdown(shutdownChan, root), asio::detached);
+
+  int status = 0;
+  asio::co_spawn(io, mainTask(**store, root), [&](std::exception_ptr failure, int result) {
+    status = failure ? 1 : result;
+    io.stop();
+  });
+
+  std::vector<std::jthread> pool;
+  for (unsigned i = 1; i < threads; ++i) pool.emplace_back([&io] { io.run(); });
+  io.run();
+  // The remaining threads are left to end with the process.
+  for (auto& thread : pool) thread.detach();
+  return status;
+}
+
+}  // namespace tankwright::app

@@ -1,0 +1,42 @@
+#pragma once
+
+#include <memory>
+#include <mutex>
+#include <string>
+
+#include "base/error.hpp"
+#include "storage/saver_provider.hpp"
+#include "storage/sqlite.hpp"
+
+namespace tankwright::storage {
+
+// Owns the SQLite database: the blender's log and the settings. Every
+// operation runs under mu, one at a time.
+class Saver final : public SaverProvider {
+ public:
+  explicit Saver(sqlite::Database db) : db(std::move(db)) {}
+
+  base::Result<> Close() override;
+  base::Result<std::optional<Measurement>> GetMeasurement(const std::string& id) override;
+  std::pair<Settings, std::optional<base::Error>> GetSettings() override;
+  base::Result<MeasurementPage> ListMeasurements(std::int64_t limit, std::int64_t offset,
+                                                 const std::string& search) override;
+  base::Result<> Save(const Measurement& measurement) override;
+  base::Result<> SaveSettings(const Settings& settings) override;
+
+ private:
+  base::Result<> CreateMeasurement(const Measurement& measurement);
+  base::Result<> UpdateMeasurement(const Measurement& measurement);
+  base::Result<> SaveSetting(std::string_view key, std::string_view value);
+
+  std::mutex mu;
+  sqlite::Database db;
+};
+
+// Opens (creating when missing) and brings up to date the database at path.
+base::Result<std::unique_ptr<Saver>> NewSaver(const std::string& path);
+
+// Closes the rows of a finished query; a failure is only logged.
+void closeRows(sqlite::Statement& rows);
+
+}  // namespace tankwright::storage

@@ -1,0 +1,74 @@
+#pragma once
+
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <string_view>
+
+#include "base/error.hpp"
+
+struct sqlite3;
+struct sqlite3_stmt;
+
+namespace tankwright::storage::sqlite {
+
+class Statement;
+
+// An open SQLite connection. Errors carry SQLite's own text.
+class Database {
+ public:
+  // Read-write, created when missing, no URI, no options.
+  static base::Result<Database> open(const std::string& path);
+
+  // Runs one statement that takes no parameters.
+  base::Result<> exec(std::string_view sql);
+  base::Result<Statement> prepare(std::string_view sql);
+  // Closing twice, or a database that was never opened, is a success.
+  base::Result<> close();
+
+  // Changes whenever any connection commits a change to the file.
+  std::uint32_t data_version();
+
+  sqlite3* handle() const noexcept { return db_.get(); }
+
+ private:
+  struct Closer {
+    void operator()(sqlite3* db) const noexcept;
+  };
+  explicit Database(sqlite3* db) : db_(db) {}
+  std::unique_ptr<sqlite3, Closer> db_;
+};
+
+enum class ColumnType { integer, real, text, blob, null };
+
+// A prepared statement. Parameters and columns count from 0.
+class Statement {
+ public:
+  void bind(int index, std::int64_t value);
+  void bind(int index, double value);
+  void bind(int index, std::string_view text);
+
+  // True while a row is available; false when the statement is done.
+  base::Result<bool> step();
+  // Readies the statement to run again. Reports the error of the last step
+  // unless step() has already reported it.
+  base::Result<> reset();
+
+  ColumnType column_type(int index) const;
+  std::string_view column_name(int index) const;
+  std::int64_t column_int64(int index) const;
+  double column_double(int index) const;
+  std::string_view column_text(int index) const;
+
+ private:
+  friend class Database;
+  struct Finalizer {
+    void operator()(sqlite3_stmt* stmt) const noexcept;
+  };
+  Statement(sqlite3* db, sqlite3_stmt* stmt) : db_(db), stmt_(stmt) {}
+  sqlite3* db_;
+  std::unique_ptr<sqlite3_stmt, Finalizer> stmt_;
+  bool step_failed_ = false;
+};
+
+}  // namespace tankwright::storage::sqlite

@@ -1,0 +1,36 @@
+#include "database_fixture.hpp"
+
+namespace tankwright::storage {
+
+void DatabaseTest::SetUp() { reopen(); }
+
+void DatabaseTest::reopen() {
+  if (store) {
+    ASSERT_TRUE(store->Close());
+  }
+  store.reset();
+  auto opened = NewWithPath(dir.path().string(), io.get_executor());
+  ASSERT_TRUE(opened) << opened.error().message();
+  store = std::move(*opened);
+}
+
+void DatabaseTest::sql(const std::string& statement) {
+  auto db = sqlite::Database::open(db_file());
+  ASSERT_TRUE(db);
+  auto done = db->exec(statement);
+  ASSERT_TRUE(done) << statement << ": " << done.error().message();
+}
+
+std::string DatabaseTest::query(const std::string& statement) {
+  auto db = sqlite::Database::open(db_file());
+  EXPECT_TRUE(db);
+  auto stmt = db->prepare(statement);
+  EXPECT_TRUE(stmt) << statement;
+  if (!stmt) return {};
+  auto row = stmt->step();
+  EXPECT_TRUE(row && *row) << statement;
+  if (!row || !*row) return {};
+  return std::string(stmt->column_text(0));
+}
+
+}  // namespace tankwright::storage

@@ -1,0 +1,35 @@
+#pragma once
+
+#include <memory>
+#include <string>
+
+#include <boost/asio/io_context.hpp>
+#include <gtest/gtest.h>
+
+#include "storage/sqlite.hpp"
+#include "storage/storage.hpp"
+#include "support/temp_dir.hpp"
+
+namespace tankwright::storage {
+
+// A real database file in a fresh directory, opened the way the program
+// opens it, plus a second connection for looking at (or tampering with) the
+// file behind the program's back.
+class DatabaseTest : public ::testing::Test {
+ protected:
+  void SetUp() override;
+
+  std::string db_file() const { return (dir.path() / "tankwright.db").string(); }
+  // Opens the store again, as a restart of the program would.
+  void reopen();
+  // Runs SQL on a separate connection; fails the test on error.
+  void sql(const std::string& statement);
+  // The first column of the first row of a query on a separate connection, as text.
+  std::string query(const std::string& statement);
+
+  boost::asio::io_context io;
+  test::TempDir dir;
+  std::unique_ptr<Storage> store;
+};
+
+}  // namespace tankwright::storage

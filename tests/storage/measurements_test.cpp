@@ -1,0 +1,133 @@
+#include "database_fixture.hpp"
+
+namespace tankwright::storage {
+namespace {
+
+using MeasurementsTest = DatabaseTest;
+
+Measurement entry(std::int64_t timestamp, std::string blender, std::string customer = "") {
+  Measurement m;
+  m.Timestamp = timestamp;
+  m.Oxygen = 32;
+  m.Temperature = 20;
+  m.Pressure = 1013;
+  m.TankPressure = 200;
+  m.Mod = 33;
+  m.Blender = std::move(blender);
+  m.Customer = std::move(customer);
+  return m;
+}
+
+TEST(Round, OneDecimalHalvesAwayFromZeroOnTheWidenedValue) {
+  const struct {
+    float in;
+    float out;
+  } cases[] = {{20.94f, 20.9f}, {20.95f, 21.0f}, {99.95f, 99.9f}, {0.25f, 0.3f},
+               {-0.05f, -0.1f}, {35.05f, 35.0f}, {20.96f, 21.0f}, {0.0f, 0.0f}};
+  for (const auto& c : cases) EXPECT_EQ(round(c.in), c.out) << c.in;
+}
+
+TEST_F(MeasurementsTest, StoresRoundedThirtyTwoBitValuesAndReadsThemBack) {
+  auto m = entry(1714566896, "Ann", "Bob");
+  m.Oxygen = 20.94f;
+  m.Helium = 35.05f;
+  ASSERT_TRUE(store->SaveMeasurement(m));
+  EXPECT_EQ(query("SELECT oxygen = 20.899999618530273 AND helium = 35.0 FROM measurements"), "1");
+
+  sql("INSERT INTO measurements (timestamp, oxygen, helium, temperature, pressure, blender, customer) "
+      "VALUES (5, 20.96, 0, 0, 0, 'x', 'y')");
+  auto page = store->ListMeasurements(10, 0, "");
+  ASSERT_TRUE(page);
+  ASSERT_EQ(page->items.size(), 2u);
+  EXPECT_EQ(page->items[0].Id, "1");
+  EXPECT_EQ(page->items[0].Oxygen, 20.9f);
+  EXPECT_EQ(page->items[0].Helium, 35.0f);
+  EXPECT_EQ(page->items[1].Oxygen, 21.0f);
+  EXPECT_EQ(page->items[1].TankPressure, 0);  // column default
+}
+
+TEST_F(MeasurementsTest, UpdateChangesOnlyTheFourUserFields) {
+  ASSERT_TRUE(store->SaveMeasurement(entry(100, "Ann", "Bob")));
+  auto changed = entry(999, "Cleo", "Dan");
+  changed.Id = "1";
+  changed.Oxygen = 50;
+  changed.TankPressure = 230;
+  changed.Mod = 21;
+  ASSERT_TRUE(store->SaveMeasurement(changed));
+  auto got = store->GetMeasurement("1");
+  ASSERT_TRUE(got && *got);
+  auto expected = entry(100, "Cleo", "Dan");
+  expected.Id = "1";
+  expected.TankPressure = 230;
+  expected.Mod = 21;
+  EXPECT_EQ(**got, expected);
+
+  auto missing = entry(1, "X");
+  missing.Id = "9999";
+  EXPECT_TRUE(store->SaveMeasurement(missing));
+  EXPECT_EQ(query("SELECT count(*) FROM measurements"), "1");
+}
+
+TEST_F(MeasurementsTest, GetMeasurementOfUnknownIdIsNothing) {
+  ASSERT_TRUE(store->SaveMeasurement(entry(1, "Ann")));
+  for (const char* id : {"abc", "2", ""}) {
+    auto got = store->GetMeasurement(id);
+    ASSERT_TRUE(got) << id;
+    EXPECT_FALSE(*got) << id;
+  }
+}
+
+TEST_F(MeasurementsTest, PagesNewestFirstWithTotal) {
+  for (int i = 1; i <= 25; ++i) ASSERT_TRUE(store->SaveMeasurement(entry(1000 + i, "B" + std::to_string(i))));
+  auto page = store->ListMeasurements(10, 20, "");
+  ASSERT_TRUE(page);
+  EXPECT_EQ(page->total, 25);
+  ASSERT_EQ(page->items.size(), 5u);
+  EXPECT_EQ(page->items.front().Timestamp, 1005);
+  EXPECT_EQ(page->items.back().Timestamp, 1001);
+
+  auto beyond = store->ListMeasurements(10, 30, "");
+  ASSERT_TRUE(beyond);
+  EXPECT_TRUE(beyond->items.empty());
+  EXPECT_EQ(beyond->total, 25);
+}
+
+TEST_F(MeasurementsTest, SearchIsAnUnescapedCaseInsensitiveAsciiLike) {
+  ASSERT_TRUE(store->SaveMeasurement(entry(1, "Ann", "MÜLLER")));
+  ASSERT_TRUE(store->SaveMeasurement(entry(2, "Mustermann", "")));
+  ASSERT_TRUE(store->SaveMeasurement(entry(3, "Eve", "MUELLER")));
+  ASSERT_TRUE(store->SaveMeasurement(entry(4, "", "")));
+  const struct {
+    const char* search;
+    std::vector<std::int64_t> timestamps;
+  } cases[] = {
+      {"mü", {}},
+      {"MÜ", {1}},
+      {"mu", {3, 2}},
+      {"_", {3, 2, 1}},
+      {"%", {4, 3, 2, 1}},
+      {"nobody", {}},
+      {"'; DROP TABLE measurements; --", {}},
+  };
+  for (const auto& c : cases) {
+    auto page = store->ListMeasurements(200, 0, c.search);
+    ASSERT_TRUE(page) << c.search;
+    std::vector<std::int64_t> got;
+    for (const auto& m : page->items) got.push_back(m.Timestamp);
+    EXPECT_EQ(got, c.timestamps) << c.search;
+    EXPECT_EQ(page->total, static_cast<std::int64_t>(c.timestamps.size())) << c.search;
+  }
+}
+
+TEST_F(MeasurementsTest, NullWrittenByAnotherProgramIsAReadFailure) {
+  ASSERT_TRUE(store->SaveMeasurement(entry(1, "Ann", "Bob")));
+  sql("UPDATE measurements SET customer = NULL");
+  auto page = store->ListMeasurements(10, 0, "");
+  ASSERT_FALSE(page);
+  EXPECT_NE(page.error().message().find("customer"), std::string::npos) << page.error().message();
+  auto got = store->GetMeasurement("1");
+  EXPECT_FALSE(got);
+}
+
+}  // namespace
+}  // namespace tankwright::storage
