@@ -1,0 +1,43 @@
+import { beforeEach, describe, expect, it } from 'vitest'
+import { freshApp } from './helpers/freshApp.js'
+
+let i18n
+let formatNumber
+let formatDateTime
+
+beforeEach(async () => {
+  const app = await freshApp()
+  i18n = app.i18n
+  ;({ formatNumber, formatDateTime } = await app.module('filters.js'))
+})
+
+describe('formatNumber', () => {
+  it.each([
+    [20.94, 1, '20.9', '20,9'],
+    [0, 1, '0.0', '0,0'],
+    [1013, 0, '1,013', '1.013'],
+    [2.5, 0, '3', '3'],
+    [-2.5, 0, '-3', '-3'],
+    [20.6, undefined, '21', '21'],
+  ])('formats %s with %s digits as %s / %s', (value, digits, english, german) => {
+    expect(formatNumber(value, digits)).toBe(english)
+    i18n.global.locale.value = 'de-DE'
+    expect(formatNumber(value, digits)).toBe(german)
+  })
+
+  it.each([null, undefined, NaN, 'abc', {}])('shows %s as "-"', (value) => {
+    expect(formatNumber(value, 1)).toBe('-')
+  })
+})
+
+describe('formatDateTime', () => {
+  it('writes the instant in the locale of the page', () => {
+    expect(formatDateTime(1714566896)).toBe('05/01/2024, 12:34:56 PM')
+    i18n.global.locale.value = 'de-DE'
+    expect(formatDateTime(1714566896)).toBe('01.05.2024, 12:34:56')
+  })
+
+  it.each([null, undefined, NaN, 'soon', 1e20])('shows %s as "-"', (value) => {
+    expect(formatDateTime(value)).toBe('-')
+  })
+})

@@ -1,0 +1,34 @@
+import vue from '@vitejs/plugin-vue'
+import { defineConfig } from 'vite'
+
+// Compile-time switches of Vue and vue-i18n: composition API only, no devtools hooks.
+// vue-i18n compiles messages just in time into an AST (no eval), so the page works
+// under a strict Content-Security-Policy.
+const productionFlags = {
+  __VUE_OPTIONS_API__: 'false',
+  __VUE_PROD_DEVTOOLS__: 'false',
+  __VUE_PROD_HYDRATION_MISMATCH_DETAILS__: 'false',
+  __VUE_I18N_FULL_INSTALL__: 'false',
+  __VUE_I18N_LEGACY_API__: 'false',
+  __INTLIFY_PROD_DEVTOOLS__: 'false',
+  __INTLIFY_DROP_MESSAGE_COMPILER__: 'false',
+}
+
+export default defineConfig(({ command }) => ({
+  plugins: [vue()],
+  define: command === 'build' ? productionFlags : {},
+  build: {
+    outDir: 'dist',
+    emptyOutDir: true,
+    // One module script and one stylesheet: nothing to preload.
+    modulePreload: { polyfill: false },
+  },
+  test: {
+    environment: 'happy-dom',
+    include: ['tests/**/*.test.js'],
+    // Dates in the tests are written for UTC.
+    env: { TZ: 'UTC' },
+    restoreMocks: true,
+    unstubGlobals: true,
+  },
+}))
