@@ -26,6 +26,7 @@ export default defineConfig(({ command }) => ({
   test: {
     environment: 'happy-dom',
     include: ['tests/**/*.test.js'],
+    setupFiles: ['tests/setup.js'],
     // Dates in the tests are written for UTC.
     env: { TZ: 'UTC' },
     restoreMocks: true,

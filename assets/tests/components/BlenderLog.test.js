@@ -1,0 +1,110 @@
+import { flushPromises } from '@vue/test-utils'
+import { beforeEach, describe, expect, it, vi } from 'vitest'
+import { jsonResponse, settingsRoutes, stubFetch } from '../helpers/fakeServer.js'
+import { FakeWebSocket } from '../helpers/fakeWebSocket.js'
+import { freshApp } from '../helpers/freshApp.js'
+
+const entry = {
+  id: '7',
+  timestamp: 1714566896,
+  helium: 35,
+  oxygen: 21,
+  temperature: 23.4,
+  pressure: 987,
+  tankPressure: 232,
+  mod: 56,
+  blender: 'Anna',
+  customer: 'Müller',
+}
+
+let app
+let BlenderLog
+
+async function mountLog({ printer = 'Zebra', list = { items: [entry], total: 1 } } = {}) {
+  stubFetch({
+    ...settingsRoutes({ printer }),
+    'GET /api/measurements': () => jsonResponse(200, list),
+    'POST /api/mod': () => jsonResponse(200, { mod: 56 }),
+  })
+  const wrapper = app.mount(BlenderLog)
+  await flushPromises()
+  return wrapper
+}
+
+beforeEach(async () => {
+  FakeWebSocket.reset()
+  vi.stubGlobal('WebSocket', FakeWebSocket)
+  app = await freshApp()
+  BlenderLog = await app.load('components/BlenderLog.vue')
+})
+
+describe('BlenderLog', () => {
+  it('shows each entry in the page language', async () => {
+    const wrapper = await mountLog()
+    const cells = () => wrapper.findAll('tbody td').map((cell) => cell.text())
+    expect(cells().slice(0, 6)).toEqual(['05/01/2024, 12:34:56 PM', '21.0', '35.0', '232', 'Anna', 'Müller'])
+    expect(wrapper.findAll('th').map((th) => th.text())[1]).toBe('Oxygen %')
+    app.i18n.global.locale.value = 'de-DE'
+    await flushPromises()
+    expect(cells().slice(0, 4)).toEqual(['01.05.2024, 12:34:56', '21,0', '35,0', '232'])
+  })
+
+  it.each([
+    ['a printer', 'Zebra', false],
+    ['no printer', '', true],
+  ])('with %s the print buttons are disabled: %s; edit stays enabled', async (_, printer, disabled) => {
+    const wrapper = await mountLog({ printer })
+    expect(wrapper.find('.print-btn').attributes('disabled') !== undefined).toBe(disabled)
+    expect(wrapper.find('.edit-btn').attributes('disabled')).toBeUndefined()
+    expect(wrapper.find('.print-btn').attributes('title')).toBe('Print Label')
+  })
+
+  it('shows one spanning row when the page is empty, and Next only when more entries exist', async () => {
+    const empty = await mountLog({ list: {} })
+    const row = empty.find('tbody td')
+    expect(row.text()).toBe('No entries found')
+    expect(row.attributes('colspan')).toBe('7')
+    const [previous, next] = empty.findAll('.pager button')
+    expect(previous.attributes('disabled')).toBeDefined()
+    expect(next.attributes('disabled')).toBeDefined()
+    expect(empty.find('.page-label').text()).toBe('Page 1')
+    empty.unmount()
+
+    const more = await mountLog({ list: { items: Array(10).fill(entry).map((e, i) => ({ ...e, id: String(i) })), total: 11 } })
+    expect(more.findAll('.pager button')[1].attributes('disabled')).toBeUndefined()
+  })
+
+  it('opens the edit dialog with the whole entry, temperature and pressure included', async () => {
+    const wrapper = await mountLog()
+    await wrapper.find('.edit-btn').trigger('click')
+    await flushPromises()
+    const dialog = wrapper.find('.modal')
+    expect(dialog.text()).toContain('Save Measurement')
+    expect(dialog.text()).toContain('23.4')
+    expect(dialog.text()).toContain('987')
+    expect(wrapper.find('#customer').element.value).toBe('Müller')
+    await wrapper.find('.modal-close').trigger('click')
+    expect(wrapper.find('.modal').exists()).toBe(false)
+  })
+
+  it('opens the print dialog for the entry', async () => {
+    const wrapper = await mountLog()
+    await wrapper.find('.print-btn').trigger('click')
+    await flushPromises()
+    expect(wrapper.find('.modal').text()).toContain('Print Measurement')
+    expect(wrapper.find('#oxygen').element.value).toBe('21')
+    expect(wrapper.find('#helium').element.value).toBe('35')
+  })
+
+  it('reloads on input after the pause, from the search field', async () => {
+    const wrapper = await mountLog()
+    vi.useFakeTimers()
+    try {
+      await wrapper.find('input[type=search]').setValue('mü')
+      vi.advanceTimersByTime(300)
+    } finally {
+      vi.useRealTimers()
+    }
+    expect(vi.mocked(fetch).mock.calls.at(-1)[0]).toBe('/api/measurements?limit=10&offset=0&q=m%C3%BC')
+  })
+})

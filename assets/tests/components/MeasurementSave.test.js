@@ -1,0 +1,226 @@
+import { flushPromises } from '@vue/test-utils'
+import { beforeEach, describe, expect, it } from 'vitest'
+import { deferred, jsonResponse, settingsRoutes, stubFetch } from '../helpers/fakeServer.js'
+import { freshApp } from '../helpers/freshApp.js'
+import { press } from '../helpers/keys.js'
+
+const reading = { id: null, timestamp: 1714566896, oxygen: 20.94, helium: 0, temperature: 21.5, pressure: 1013, tankPressure: 0 }
+const stored = { ...reading, id: '7', oxygen: 32, tankPressure: 232, mod: 33, blender: 'Bert', customer: 'Carl' }
+
+let app
+let routes
+let requests
+let settings
+let MeasurementSave
+
+beforeEach(async () => {
+  routes = {
+    ...settingsRoutes({ defaultBlender: 'Anna' }),
+    'POST /api/mod': () => jsonResponse(200, { mod: 40 }),
+    'POST /api/measurements': () => jsonResponse(201, { status: 'ok' }),
+    'PUT /api/measurements': () => jsonResponse(200, { status: 'ok' }),
+  }
+  requests = stubFetch(routes)
+  app = await freshApp()
+  const { useSettings } = await app.module('composables/useSettings.js')
+  ;({ result: settings } = await app.host(useSettings))
+  MeasurementSave = await app.load('components/MeasurementSave.vue')
+})
+
+async function openDialog(dialogData) {
+  const wrapper = app.mount(MeasurementSave, { props: { showDialog: true, dialogData } })
+  await flushPromises()
+  return wrapper
+}
+
+const value = (wrapper, id) => wrapper.find(`#${id}`).element.value
+const saves = () => requests.filter((r) => r.url === '/api/measurements')
+
+describe('a new entry', () => {
+  it("opens with the server's MOD for the unrounded mix and the page's default blender", async () => {
+    const wrapper = await openDialog(reading)
+    expect(requests.at(-1).body).toEqual({ oxygen: 20.94, helium: 0 })
+    expect(['tankPressure', 'mod', 'blender', 'customer'].map((id) => value(wrapper, id))).toEqual([
+      '0',
+      '40',
+      'Anna',
+      '',
+    ])
+    expect(wrapper.text()).toContain('05/01/2024, 12:34:56 PM')
+    expect(wrapper.text()).toContain('20.9')
+    expect(wrapper.text()).toContain('1,013')
+  })
+
+  it('writes the typed blender into the default blender, also when cancelled', async () => {
+    const wrapper = await openDialog(reading)
+    await wrapper.find('#blender').setValue('Eve')
+    await wrapper.find('button.btn-secondary').trigger('click')
+    expect(wrapper.emitted('close')).toHaveLength(1)
+    expect(settings.cfgDefaultBlender.value).toBe('Eve')
+
+    await wrapper.setProps({ showDialog: false })
+    await wrapper.setProps({ showDialog: true })
+    await flushPromises()
+    expect(value(wrapper, 'blender')).toBe('Eve')
+  })
+
+  it('posts the reading with the four values and closes', async () => {
+    const wrapper = await openDialog(reading)
+    await wrapper.find('#tankPressure').setValue('200')
+    await wrapper.find('#customer').setValue(' Bob ')
+    await wrapper.find('form').trigger('submit')
+    await flushPromises()
+    expect(saves()[0].body).toEqual({
+      timestamp: 1714566896,
+      oxygen: 20.94,
+      helium: 0,
+      temperature: 21.5,
+      pressure: 1013,
+      tankPressure: 200,
+      mod: 40,
+      blender: 'Anna',
+      customer: 'Bob',
+    })
+    expect(wrapper.emitted('close')).toHaveLength(1)
+  })
+
+  it('keeps what the user typed before the MOD answer arrived', async () => {
+    const mod = deferred()
+    routes['POST /api/mod'] = () => mod.promise
+    const wrapper = await openDialog(reading)
+    await wrapper.find('#tankPressure').setValue('200')
+    await wrapper.find('#customer').setValue('Bob')
+    mod.resolve(jsonResponse(200, { mod: 40 }))
+    await flushPromises()
+    expect([value(wrapper, 'tankPressure'), value(wrapper, 'mod'), value(wrapper, 'customer')]).toEqual([
+      '200',
+      '40',
+      'Bob',
+    ])
+  })
+
+  it('shows no earlier values and no message when the MOD request fails', async () => {
+    const wrapper = await openDialog(stored)
+    await wrapper.setProps({ showDialog: false })
+    routes['POST /api/mod'] = () => jsonResponse(400, { mod: 0, error: 'oxygen must be between 0 and 100' })
+    await wrapper.setProps({ showDialog: true, dialogData: reading })
+    await flushPromises()
+    expect([value(wrapper, 'tankPressure'), value(wrapper, 'mod'), value(wrapper, 'customer')]).toEqual(['0', '0', ''])
+    expect(wrapper.find('.error-message').exists()).toBe(false)
+  })
+
+  it('ignores a MOD answer that arrives after the dialog was reopened for an edit', async () => {
+    const mod = deferred()
+    routes['POST /api/mod'] = () => mod.promise
+    const wrapper = await openDialog(reading)
+    await wrapper.setProps({ showDialog: false })
+    await wrapper.setProps({ showDialog: true, dialogData: stored })
+    mod.resolve(jsonResponse(200, { mod: 40 }))
+    await flushPromises()
+    expect(value(wrapper, 'mod')).toBe('33')
+  })
+
+  it('counts a 200 answer as a failure and keeps the input', async () => {
+    routes['POST /api/measurements'] = () => jsonResponse(200, { status: 'ok' })
+    const wrapper = await openDialog(reading)
+    await wrapper.find('#tankPressure').setValue('200')
+    await wrapper.find('#customer').setValue('Bob')
+    await wrapper.find('form').trigger('submit')
+    await flushPromises()
+    expect(wrapper.find('.error-message').text()).toBe('Failed to save')
+    expect(value(wrapper, 'customer')).toBe('Bob')
+    expect(wrapper.emitted('close')).toBeUndefined()
+  })
+})
+
+describe('an edit', () => {
+  it('starts from the entry, asks no MOD, and puts only the editable fields', async () => {
+    const wrapper = await openDialog(stored)
+    expect(requests.some((r) => r.url === '/api/mod')).toBe(false)
+    await wrapper.find('#blender').setValue('Dora')
+    expect(settings.cfgDefaultBlender.value).toBe('Anna')
+    await wrapper.find('form').trigger('submit')
+    await flushPromises()
+    expect(saves()[0].method).toBe('PUT')
+    expect(saves()[0].body).toEqual({ id: '7', tankPressure: 232, mod: 33, blender: 'Dora', customer: 'Carl' })
+  })
+
+  it.each([
+    ['tankPressure', '', 'The value must be between 1 and 350'],
+    ['tankPressure', '351', 'The value must be between 1 and 350'],
+    ['mod', '', 'The value must be between 6 and 150'],
+    ['mod', '151', 'The value must be between 6 and 150'],
+    ['blender', '   ', 'This field is required'],
+    ['customer', 'x'.repeat(41), 'This field must not exceed 40 characters'],
+  ])('refuses %s %j with its message and the focus', async (field, typed, message) => {
+    const wrapper = await openDialog(stored)
+    await wrapper.find(`#${field}`).setValue(typed)
+    await wrapper.find('form').trigger('submit')
+    await flushPromises()
+    expect(wrapper.find('.field-error').text()).toBe(message)
+    expect(wrapper.find(`#${field}`).classes()).toContain('input-error')
+    expect(wrapper.find('.error-message').text()).toBe('Please fill in all required fields')
+    expect(document.activeElement.id).toBe(field)
+    expect(saves()).toHaveLength(0)
+
+    await wrapper.find(`#${field}`).setValue('42')
+    expect(wrapper.find('.field-error').exists()).toBe(false)
+    expect(wrapper.find('.error-message').exists()).toBe(false)
+  })
+
+  it('accepts the upper bounds and focuses the first of several failures', async () => {
+    const wrapper = await openDialog(stored)
+    await wrapper.find('#customer').setValue('')
+    await wrapper.find('#mod').setValue('5')
+    await wrapper.find('form').trigger('submit')
+    await flushPromises()
+    expect(document.activeElement.id).toBe('mod')
+    await wrapper.find('#tankPressure').setValue('350')
+    await wrapper.find('#mod').setValue('150')
+    await wrapper.find('#customer').setValue('c'.repeat(40))
+    await wrapper.find('form').trigger('submit')
+    await flushPromises()
+    expect(saves()).toHaveLength(1)
+  })
+})
+
+describe('keys', () => {
+  it('saves on Enter even with the focus on Cancel', async () => {
+    const wrapper = await openDialog(stored)
+    wrapper.find('button.btn-secondary').element.focus()
+    const event = press('Enter')
+    await flushPromises()
+    expect(event.defaultPrevented).toBe(true)
+    expect(saves()).toHaveLength(1)
+    expect(wrapper.emitted('close')).toHaveLength(1)
+  })
+
+  it('closes on Escape without saving, also while a save is under way', async () => {
+    const answer = deferred()
+    routes['PUT /api/measurements'] = () => answer.promise
+    const wrapper = await openDialog(stored)
+    press('Escape')
+    expect(wrapper.emitted('close')).toHaveLength(1)
+    expect(saves()).toHaveLength(0)
+
+    await wrapper.find('form').trigger('submit')
+    expect(wrapper.find('button[type=submit]').text()).toBe('Saving...')
+    const ignored = press('Enter')
+    expect(ignored.defaultPrevented).toBe(false)
+    press('Escape')
+    expect(wrapper.emitted('close')).toHaveLength(2)
+    expect(saves()).toHaveLength(1)
+    answer.resolve(jsonResponse(200, { status: 'ok' }))
+    await flushPromises()
+  })
+
+  it('stops listening once hidden', async () => {
+    const wrapper = await openDialog(stored)
+    await wrapper.setProps({ showDialog: false })
+    press('Enter', document.body)
+    press('Escape', document.body)
+    await flushPromises()
+    expect(saves()).toHaveLength(0)
+    expect(wrapper.emitted('close')).toBeUndefined()
+  })
+})
