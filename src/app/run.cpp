@@ -9,11 +9,14 @@
 #include <boost/asio/detached.hpp>
 #include <boost/asio/experimental/concurrent_channel.hpp>
 #include <boost/asio/io_context.hpp>
+#include <boost/asio/strand.hpp>
 #include <boost/asio/use_awaitable.hpp>
 
 #include "app/root_context.hpp"
+#include "app/serial_controller.hpp"
 #include "base/logger.hpp"
 #include "storage/storage.hpp"
+#include "web/server.hpp"
 
 namespace tankwright::app {
 
@@ -32,8 +35,13 @@ asio::awaitable<void> watchShutdown(ShutdownQueue& shutdownChan, RootContext& ro
   if (!error) root.stop();
 }
 
-asio::awaitable<int> mainTask(storage::Storage& store, RootContext& root) {
-  co_await root.context()->done();
+asio::awaitable<int> mainTask(storage::Storage& store, RootContext& root, std::string address) {
+  auto srv = web::NewServer(store);
+  auto served = co_await srv->ListenAndServe(root.context(), std::move(address));
+  if (!served) {
+    base::log("web server failed: {}", served.error());
+    co_return 1;
+  }
   root.stop();
   closeStorage(store);
   co_return 0;
@@ -52,14 +60,15 @@ int run(const Flags& flags) {
   }
   auto [settings, settings_failure] = (*store)->GetSettings();
   const std::string serialPort = settings_failure ? std::string() : settings.SerialPort;
-  (void)serialPort;
 
   ShutdownQueue shutdownChan(io, 1);
   RootContext root(io);
   asio::co_spawn(io, watchShutdown(shutdownChan, root), asio::detached);
+  asio::co_spawn(asio::make_strand(io), runSerialController(root.context(), **store, flags.simulate, serialPort),
+                 asio::detached);
 
   int status = 0;
-  asio::co_spawn(io, mainTask(**store, root), [&](std::exception_ptr failure, int result) {
+  asio::co_spawn(io, mainTask(**store, root, "0.0.0.0:" + flags.port), [&](std::exception_ptr failure, int result) {
     status = failure ? 1 : result;
     io.stop();
   });

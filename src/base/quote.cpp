@@ -1,41 +1,14 @@
 #include "base/quote.hpp"
 
 #include <cstdint>
-#include <optional>
 
 #include <fmt/format.h>
+
+#include "base/utf8.hpp"
 
 namespace tankwright::base {
 
 namespace {
-
-struct Decoded {
-  char32_t code_point;
-  std::size_t length;
-};
-
-// Decodes one well-formed UTF-8 sequence (no overlongs, no surrogates).
-std::optional<Decoded> decode_utf8(std::string_view s) {
-  const auto byte = [&](std::size_t i) { return static_cast<std::uint8_t>(s[i]); };
-  const auto continuation = [&](std::size_t i) { return i < s.size() && (byte(i) & 0xC0) == 0x80; };
-  const std::uint8_t lead = byte(0);
-  if (lead < 0x80) return Decoded{lead, 1};
-  if (lead >= 0xC2 && lead <= 0xDF && continuation(1)) {
-    return Decoded{static_cast<char32_t>(((lead & 0x1F) << 6) | (byte(1) & 0x3F)), 2};
-  }
-  if (lead >= 0xE0 && lead <= 0xEF && continuation(1) && continuation(2)) {
-    const char32_t cp = ((lead & 0x0F) << 12) | ((byte(1) & 0x3F) << 6) | (byte(2) & 0x3F);
-    if (cp < 0x800 || (cp >= 0xD800 && cp <= 0xDFFF)) return std::nullopt;
-    return Decoded{cp, 3};
-  }
-  if (lead >= 0xF0 && lead <= 0xF4 && continuation(1) && continuation(2) && continuation(3)) {
-    const char32_t cp = ((lead & 0x07) << 18) | ((byte(1) & 0x3F) << 12) |
-                        ((byte(2) & 0x3F) << 6) | (byte(3) & 0x3F);
-    if (cp < 0x10000 || cp > 0x10FFFF) return std::nullopt;
-    return Decoded{cp, 4};
-  }
-  return std::nullopt;
-}
 
 // Characters beyond ASCII that would not show up as a visible glyph: C1
 // controls, the non-ASCII spaces, format characters, private use and

@@ -1,0 +1,12 @@
+#include "response/write_json.hpp"
+
+namespace tankwright::response {
+
+void to_json(JsonWriter& w, const StatusResponse& v) {
+  w.begin_object();
+  if (!v.Status.empty()) w.key("status").value(v.Status);
+  if (!v.Error.empty()) w.key("error").value(v.Error);
+  w.end_object();
+}
+
+}  // namespace tankwright::response

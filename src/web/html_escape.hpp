@@ -1,0 +1,11 @@
+#pragma once
+
+#include <string>
+#include <string_view>
+
+namespace tankwright::web {
+
+// Escapes & < > " ' for use in HTML text and attribute values.
+std::string html_escape(std::string_view text);
+
+}  // namespace tankwright::web

@@ -1,0 +1,16 @@
+#include "web/mod/handler.hpp"
+#include "web/server.hpp"
+#include "web/shutdown/handler.hpp"
+#include "web/version/handler.hpp"
+
+namespace tankwright::web {
+
+std::unique_ptr<Server> NewServer(storage::Storage& store, ServerOptions options) {
+  auto server = std::make_unique<Server>(store, std::move(options));
+  server->route("/api/version", version::HandleVersion);
+  server->route("/api/mod", mod::HandleCalculateMOD);
+  server->route("/api/shutdown", shutdown::HandleShutdown);
+  return server;
+}
+
+}  // namespace tankwright::web

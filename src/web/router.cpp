@@ -1,0 +1,31 @@
+#include "web/router.hpp"
+
+#include <boost/url/url.hpp>
+
+#include "web/html_escape.hpp"
+
+namespace tankwright::web {
+
+void Router::add(std::string path, HandlerFunc handler) { routes_.emplace_back(std::move(path), std::move(handler)); }
+
+response::Response Router::route(const request::Request& r) const {
+  for (const auto& [path, handler] : routes_) {
+    if (path == r.path) return handler(r);
+  }
+  return files_.serve(r);
+}
+
+response::Response redirectToClean(const request::Request& r, const std::string& clean) {
+  boost::urls::url location;
+  location.set_path(clean);
+  if (!r.raw_query.empty()) location.set_encoded_query(r.raw_query);
+  response::Response w = response::Status(301);
+  w.set_header("Location", std::string(location.buffer()));
+  if (r.method == "GET" || r.method == "HEAD") {
+    w.set_header("Content-Type", "text/html; charset=utf-8");
+    w.body = "<a href=\"" + html_escape(location.buffer()) + "\">Moved Permanently</a>.\n\n";
+  }
+  return w;
+}
+
+}  // namespace tankwright::web

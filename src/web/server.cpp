@@ -1,0 +1,280 @@
+#include "web/server.hpp"
+
+#include <charconv>
+#include <mutex>
+#include <set>
+
+#include <netdb.h>
+
+#include <boost/asio/as_tuple.hpp>
+#include <boost/asio/co_spawn.hpp>
+#include <boost/asio/detached.hpp>
+#include <boost/asio/ip/tcp.hpp>
+#include <boost/asio/post.hpp>
+#include <boost/asio/steady_timer.hpp>
+#include <boost/asio/strand.hpp>
+#include <boost/asio/use_awaitable.hpp>
+#include <boost/beast/core/flat_buffer.hpp>
+#include <boost/beast/core/tcp_stream.hpp>
+#include <boost/beast/http.hpp>
+#include <fmt/format.h>
+
+#include "assets/frontend.hpp"
+#include "base/logger.hpp"
+#include "web/http_conversion.hpp"
+#include "web/path_clean.hpp"
+#include "web/websocket/upgrade.hpp"
+
+namespace tankwright::web {
+
+namespace asio = boost::asio;
+namespace beast = boost::beast;
+namespace http = beast::http;
+using tcp = asio::ip::tcp;
+
+namespace {
+
+constexpr auto use_tuple = asio::as_tuple(asio::use_awaitable);
+constexpr std::size_t max_header_bytes = 1 << 20;
+constexpr std::size_t max_body_bytes = 1 << 20;
+
+// What the server needs to reach a connection that waits for its next
+// request; touched only on the connection's strand.
+struct Session {
+  asio::any_io_executor strand;
+  beast::tcp_stream* stream = nullptr;  // null once the connection is gone
+  beast::flat_buffer* buffer = nullptr;
+  bool waiting = false;
+  bool stopping = false;
+};
+
+std::string errno_text(int error) {
+  std::string text = std::strerror(error);
+  if (!text.empty()) text[0] = static_cast<char>(std::tolower(static_cast<unsigned char>(text[0])));
+  return text;
+}
+
+base::Result<tcp::endpoint> resolve(const std::string& addr) {
+  const auto colon = addr.rfind(':');
+  if (colon == std::string::npos) return base::fail(fmt::format("listen tcp {}: missing port in address", addr));
+  const std::string host = addr.substr(0, colon);
+  const std::string port = addr.substr(colon + 1);
+  boost::system::error_code error;
+  const auto address = asio::ip::make_address(host.empty() ? "0.0.0.0" : host, error);
+  if (error) return base::fail(fmt::format("listen tcp {}: invalid address", addr));
+  unsigned number = 0;
+  const auto [end, ec] = std::from_chars(port.data(), port.data() + port.size(), number);
+  if (port.empty() || ec != std::errc() || end != port.data() + port.size()) {
+    // A service name such as "http" names its well-known port.
+    const servent* service = ::getservbyname(port.c_str(), "tcp");
+    if (port.empty() || service == nullptr) return base::fail(fmt::format("listen tcp {}: unknown port", addr));
+    number = ntohs(static_cast<std::uint16_t>(service->s_port));
+  }
+  if (number > 65535) return base::fail(fmt::format("listen tcp {}: invalid port", addr));
+  return tcp::endpoint(address, static_cast<unsigned short>(number));
+}
+
+bool quiet_end(const boost::system::error_code& error) {
+  return error == http::error::end_of_stream || error == asio::error::eof ||
+         error == asio::error::connection_reset || error == asio::error::operation_aborted ||
+         error == asio::error::bad_descriptor || error == asio::error::broken_pipe ||
+         error == http::error::partial_message;
+}
+
+}  // namespace
+
+struct Server::Impl : std::enable_shared_from_this<Impl> {
+  Impl(storage::Storage& store, ServerOptions options)
+      : options(std::move(options)), router(StaticFiles(assets::Frontend())), ws(store, this->options.websocket) {}
+
+  ServerOptions options;
+  Router router;
+  websocket::Handler ws;
+
+  std::mutex mu;  // guards sessions and stopping
+  std::set<std::shared_ptr<Session>> sessions;
+  bool stopping = false;
+  std::optional<tcp::acceptor> acceptor;
+  std::optional<asio::strand<asio::any_io_executor>> strand;
+
+  bool enter(const std::shared_ptr<Session>& session) {
+    std::lock_guard lock(mu);
+    if (stopping) return false;
+    sessions.insert(session);
+    return true;
+  }
+
+  // On the session's strand.
+  void leave(const std::shared_ptr<Session>& session) {
+    session->stream = nullptr;
+    session->buffer = nullptr;
+    std::lock_guard lock(mu);
+    sessions.erase(session);
+  }
+
+  // Runs on the server's strand.
+  void stop() {
+    std::set<std::shared_ptr<Session>> open;
+    {
+      std::lock_guard lock(mu);
+      stopping = true;
+      open = sessions;
+    }
+    boost::system::error_code ignored;
+    if (acceptor) acceptor->close(ignored);
+    for (const auto& session : open) {
+      asio::post(session->strand, [session] {
+        session->stopping = true;
+        // Idle connections go now; busy ones after their answer.
+        if (session->waiting && session->stream != nullptr && session->buffer->size() == 0) {
+          boost::system::error_code ignored_close;
+          session->stream->socket().close(ignored_close);
+        }
+      });
+    }
+  }
+
+  asio::awaitable<void> serveConnection(tcp::socket socket);
+  asio::awaitable<base::Result<>> serve(std::shared_ptr<base::Context> ctx, std::string addr);
+};
+
+asio::awaitable<void> Server::Impl::serveConnection(tcp::socket socket) {
+  auto self = shared_from_this();
+  boost::system::error_code peer_error;
+  const auto remote = socket.remote_endpoint(peer_error);
+  const std::string peer = peer_error ? std::string("unknown")
+                                      : (remote.address().is_v6() ? fmt::format("[{}]:{}", remote.address().to_string(), remote.port())
+                                                                  : fmt::format("{}:{}", remote.address().to_string(), remote.port()));
+  beast::tcp_stream stream(std::move(socket));
+  beast::flat_buffer buffer;
+  auto session = std::make_shared<Session>();
+  session->strand = stream.get_executor();
+  session->stream = &stream;
+  session->buffer = &buffer;
+  if (!enter(session)) co_return;
+
+  while (true) {
+    http::request_parser<http::string_body> parser;
+    parser.header_limit(max_header_bytes);
+    parser.body_limit(max_body_bytes);
+    session->waiting = true;
+    auto [header_error, header_bytes] = co_await http::async_read_header(stream, buffer, parser, use_tuple);
+    session->waiting = false;
+    boost::system::error_code error = header_error;
+    if (!error && !parser.is_done()) {
+      const auto expect = parser.get()[http::field::expect];
+      if (beast::iequals(expect, "100-continue")) {
+        http::response<http::empty_body> proceed(http::status::continue_, parser.get().version());
+        auto [continue_error, n] = co_await http::async_write(stream, proceed, use_tuple);
+        error = continue_error;
+      }
+      if (!error) {
+        auto [body_error, body_bytes] = co_await http::async_read(stream, buffer, parser, use_tuple);
+        error = body_error;
+      }
+    }
+    if (error) {
+      if (!quiet_end(error)) {
+        auto answer = error == http::error::header_limit ? plainError(431, "Request Header Fields Too Large", 11)
+                      : error == http::error::body_limit ? plainError(413, "Request Entity Too Large", 11)
+                                                          : plainError(400, "Bad Request", 11);
+        co_await http::async_write(stream, answer, use_tuple);
+      }
+      break;
+    }
+
+    BeastRequest req = parser.release();
+    auto r = toRequest(req);
+    response::Response w;
+    if (!r) {
+      w = response::Status(400);
+    } else if (req.method() == http::verb::options && req.target() == "*") {
+      w = response::Status(200);
+    } else if (const auto clean = cleanPath(r->path); clean != r->path) {
+      w = redirectToClean(*r, clean);
+    } else if (r->path == "/api/ws") {
+      if (auto refusal = websocket::checkUpgrade(*r)) {
+        base::log("WebSocket upgrade failed: {}", refusal->reason);
+        w = std::move(refusal->answer);
+      } else {
+        // The connection belongs to the live channel from here on; stopping
+        // the server does not touch it.
+        leave(session);
+        co_await ws.HandleWebSocket(std::move(stream), std::move(req), peer);
+        co_return;
+      }
+    } else {
+      w = router.route(*r);
+    }
+
+    const bool keep_alive = req.keep_alive() && !session->stopping;
+    auto res = toBeast(std::move(w), req, keep_alive);
+    auto [write_error, written] = co_await http::async_write(stream, res, use_tuple);
+    if (write_error || !keep_alive || session->stopping) break;
+  }
+  leave(session);
+  boost::system::error_code ignored;
+  stream.socket().shutdown(tcp::socket::shutdown_send, ignored);
+  stream.socket().close(ignored);
+}
+
+asio::awaitable<base::Result<>> Server::Impl::serve(std::shared_ptr<base::Context> ctx, std::string addr) {
+  auto self = shared_from_this();
+  base::log("Web Server running on http://{}", addr);
+  base::log_line(endpoint_list);
+  if (ctx->cancelled()) co_return base::Result<>{};
+
+  auto endpoint = resolve(addr);
+  if (!endpoint) co_return std::unexpected(endpoint.error());
+  const auto executor = co_await asio::this_coro::executor;
+  acceptor.emplace(executor);
+  boost::system::error_code error;
+  acceptor->open(endpoint->protocol(), error);
+  if (!error) acceptor->set_option(asio::socket_base::reuse_address(true), error);
+  if (!error) acceptor->bind(*endpoint, error);
+  if (error) co_return base::fail(fmt::format("listen tcp {}: bind: {}", addr, errno_text(error.value())));
+  acceptor->listen(asio::socket_base::max_listen_connections, error);
+  if (error) co_return base::fail(fmt::format("listen tcp {}: listen: {}", addr, errno_text(error.value())));
+  if (options.on_listening) options.on_listening(acceptor->local_endpoint().port());
+
+  asio::co_spawn(executor, [self, ctx]() -> asio::awaitable<void> {
+    co_await ctx->done();
+    self->stop();
+  }, asio::detached);
+
+  const auto io = strand->get_inner_executor();
+  auto backoff = std::chrono::milliseconds(5);
+  while (true) {
+    auto [accept_error, socket] = co_await acceptor->async_accept(asio::make_strand(io), use_tuple);
+    {
+      std::lock_guard lock(mu);
+      if (stopping) co_return base::Result<>{};
+    }
+    if (accept_error) {
+      // Out of descriptors or memory for a moment: wait and try again.
+      asio::steady_timer pause(executor, backoff);
+      co_await pause.async_wait(use_tuple);
+      backoff = std::min(backoff * 2, std::chrono::milliseconds(1000));
+      continue;
+    }
+    backoff = std::chrono::milliseconds(5);
+    socket.set_option(tcp::no_delay(true), error);
+    asio::co_spawn(socket.get_executor(), serveConnection(std::move(socket)), asio::detached);
+  }
+}
+
+Server::Server(storage::Storage& store, ServerOptions options)
+    : impl_(std::make_shared<Impl>(store, std::move(options))) {}
+
+Server::~Server() = default;
+
+void Server::route(std::string path, HandlerFunc handler) { impl_->router.add(std::move(path), std::move(handler)); }
+
+asio::awaitable<base::Result<>> Server::ListenAndServe(std::shared_ptr<base::Context> ctx, std::string addr) {
+  // The listener and the stop run on one strand, whatever thread calls.
+  impl_->strand.emplace(asio::make_strand(co_await asio::this_coro::executor));
+  co_return co_await asio::co_spawn(*impl_->strand, impl_->serve(std::move(ctx), std::move(addr)),
+                                    asio::use_awaitable);
+}
+
+}  // namespace tankwright::web

@@ -1,0 +1,51 @@
+#pragma once
+
+#include <functional>
+#include <memory>
+#include <string>
+
+#include <boost/asio/awaitable.hpp>
+
+#include "base/context.hpp"
+#include "base/error.hpp"
+#include "storage/storage.hpp"
+#include "web/router.hpp"
+#include "web/websocket/handler.hpp"
+
+namespace tankwright::web {
+
+struct ServerOptions {
+  websocket::Timing websocket;
+  // Called with the bound port once the listener is open (tests bind port 0).
+  std::function<void(unsigned short)> on_listening;
+};
+
+// The HTTP/1.1 server: JSON endpoints, the live channel and the front-end.
+class Server {
+ public:
+  Server(storage::Storage& store, ServerOptions options);
+  ~Server();
+  Server(const Server&) = delete;
+  Server& operator=(const Server&) = delete;
+
+  // Adds an exact-path route (before serving starts).
+  void route(std::string path, HandlerFunc handler);
+
+  // Serves on addr ("0.0.0.0:21171") until ctx is cancelled, then stops
+  // listening and closes idle connections; requests in progress finish and
+  // WebSocket connections are left alone. No error after such a stop; the
+  // listener's error when it cannot be opened.
+  boost::asio::awaitable<base::Result<>> ListenAndServe(std::shared_ptr<base::Context> ctx, std::string addr);
+
+ private:
+  struct Impl;
+  std::shared_ptr<Impl> impl_;
+};
+
+// A server with every endpoint of the program.
+std::unique_ptr<Server> NewServer(storage::Storage& store, ServerOptions options = {});
+
+// The endpoint list logged at start.
+extern const std::string_view endpoint_list;
+
+}  // namespace tankwright::web
