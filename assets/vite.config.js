@@ -17,6 +17,10 @@ const productionFlags = {
 export default defineConfig(({ command }) => ({
   plugins: [vue()],
   define: command === 'build' ? productionFlags : {},
+  // `npm run dev` talks to a Tankwright server running on its default port.
+  server: {
+    proxy: { '/api': { target: 'http://127.0.0.1:21171', ws: true } },
+  },
   build: {
     outDir: 'dist',
     emptyOutDir: true,
