@@ -1,0 +1,56 @@
+#include "support/pseudo_terminal.hpp"
+
+#include <cerrno>
+#include <stdexcept>
+#include <system_error>
+
+#include <pty.h>
+#include <sys/ioctl.h>
+#include <unistd.h>
+
+namespace tankwright::test {
+
+namespace {
+
+[[noreturn]] void fail(const char* what) { throw std::system_error(errno, std::generic_category(), what); }
+
+}  // namespace
+
+PseudoTerminal::PseudoTerminal() {
+  char name[256] = {};
+  if (::openpty(&controller_, &device_, name, nullptr, nullptr) != 0) fail("openpty");
+  path_ = name;
+}
+
+PseudoTerminal::~PseudoTerminal() { unplug(); }
+
+void PseudoTerminal::write(std::string_view bytes) const {
+  while (!bytes.empty()) {
+    const ssize_t written = ::write(controller_, bytes.data(), bytes.size());
+    if (written < 0) {
+      if (errno == EINTR) continue;
+      fail("write to pseudo-terminal");
+    }
+    bytes.remove_prefix(static_cast<std::size_t>(written));
+  }
+}
+
+termios PseudoTerminal::settings() const {
+  termios settings{};
+  if (::tcgetattr(device_, &settings) != 0) fail("tcgetattr");
+  return settings;
+}
+
+bool PseudoTerminal::exclusive() const {
+  int exclusive = 0;
+  if (::ioctl(device_, TIOCGEXCL, &exclusive) != 0) fail("TIOCGEXCL");
+  return exclusive != 0;
+}
+
+void PseudoTerminal::unplug() {
+  if (device_ >= 0) ::close(device_);
+  if (controller_ >= 0) ::close(controller_);
+  device_ = controller_ = -1;
+}
+
+}  // namespace tankwright::test
