@@ -1,3 +1,4 @@
+#include "web/measurements/handler.hpp"
 #include "web/mod/handler.hpp"
 #include "web/server.hpp"
 #include "web/shutdown/handler.hpp"
@@ -7,6 +8,9 @@ namespace tankwright::web {
 
 std::unique_ptr<Server> NewServer(storage::Storage& store, ServerOptions options) {
   auto server = std::make_unique<Server>(store, std::move(options));
+  const auto measurementsHandler = measurements::NewHandler(store);
+  server->route("/api/measurements",
+                [measurementsHandler](const request::Request& r) { return measurementsHandler.HandleMeasurements(r); });
   server->route("/api/version", version::HandleVersion);
   server->route("/api/mod", mod::HandleCalculateMOD);
   server->route("/api/shutdown", shutdown::HandleShutdown);

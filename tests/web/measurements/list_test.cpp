@@ -1,0 +1,148 @@
+#include <gtest/gtest.h>
+#include <boost/json/parse.hpp>
+
+#include "support/log_capture.hpp"
+#include "web/measurements/api_fixture.hpp"
+
+namespace tankwright::web::measurements {
+namespace {
+
+constexpr std::int64_t first = 1700000000;
+
+// What a page answer holds, read back from its JSON.
+struct Page {
+  std::vector<std::int64_t> timestamps;
+  std::int64_t total = -1;
+};
+
+class ListTest : public MeasurementsApiTest {
+ protected:
+  // Entry i (1 to n) has timestamp first + i, so the newest is entry n.
+  void fill(int n) {
+    sql("WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM n WHERE i < " + std::to_string(n) +
+        ") INSERT INTO measurements (timestamp, oxygen, helium, temperature, pressure, tank_pressure, mod, blender, "
+        "customer) SELECT " +
+        std::to_string(first) + " + i, 21, 0, 20, 1013, 200, 56, 'B' || i, 'C' || i FROM n");
+  }
+
+  Page page(const std::string& query) const {
+    const auto w = list(query);
+    EXPECT_EQ(w.status, 200) << query;
+    Page p;
+    const auto doc = boost::json::parse(w.body).as_object();
+    for (const auto& item : doc.at("items").as_array()) p.timestamps.push_back(item.at("timestamp").as_int64());
+    p.total = doc.at("total").as_int64();
+    return p;
+  }
+
+  // The timestamps of count entries, newest first, starting skip entries below the newest.
+  static std::vector<std::int64_t> newest(int total, int skip, int count) {
+    std::vector<std::int64_t> out;
+    for (int i = 0; i < count; ++i) out.push_back(first + total - skip - i);
+    return out;
+  }
+};
+
+TEST_F(ListTest, LimitIsOneTo200ElseTwenty) {
+  fill(205);
+  const std::vector<std::pair<std::string, int>> cases = {
+      {"", 20},
+      {"limit=", 20},
+      {"limit=0", 20},
+      {"limit=-0", 20},
+      {"limit=201", 20},
+      {"limit=-5", 20},
+      {"limit=abc", 20},
+      {"limit=%2B-5", 20},
+      {"limit=%2B%2B5", 20},
+      {"limit=+7", 20},  // "+" is a blank in a query
+      {"limit=%205", 20},
+      {"limit=5%20", 20},
+      {"limit=0x10", 20},
+      {"limit=1e1", 20},
+      {"limit=5.0", 20},
+      {"limit=1_0", 20},
+      {"limit=99999999999999999999", 20},
+      {"limit=1", 1},
+      {"limit=200", 200},
+      {"limit=007", 7},
+      {"limit=%2B7", 7},
+      {"limit=5&limit=7", 5},
+  };
+  for (const auto& [query, size] : cases) {
+    const auto p = page(query);
+    EXPECT_EQ(p.timestamps, newest(205, 0, size)) << query;
+    EXPECT_EQ(p.total, 205) << query;
+  }
+}
+
+TEST_F(ListTest, OffsetCountsEntriesFromTheNewest) {
+  fill(205);
+  const std::vector<std::pair<std::string, std::vector<std::int64_t>>> cases = {
+      {"offset=-1", newest(205, 0, 20)},   {"offset=x", newest(205, 0, 20)},
+      {"offset=%201", newest(205, 0, 20)}, {"offset=99999999999999999999", newest(205, 0, 20)},
+      {"offset=+3", newest(205, 0, 20)},  // "+" is a blank in a query
+      {"offset=%2B3", newest(205, 3, 20)}, {"limit=10&offset=20", newest(205, 20, 10)},
+      {"offset=200", newest(205, 200, 5)}, {"offset=205", {}},
+      {"offset=9223372036854775807", {}},  {"limit=200&offset=9223372036854775807", {}},
+  };
+  for (const auto& [query, timestamps] : cases) {
+    const auto p = page(query);
+    EXPECT_EQ(p.timestamps, timestamps) << query;
+    EXPECT_EQ(p.total, 205) << query;
+  }
+}
+
+TEST_F(ListTest, SearchesBlenderAndCustomerNames) {
+  for (const auto& [blender, customer] : std::vector<std::pair<std::string, std::string>>{
+           {"Mustermann", "Anna"}, {"Bob", "MUELLER"}, {"Bob", "MÜLLER"}, {"100% Eva", R"(O'Brien \"Jr\")"}}) {
+    ASSERT_EQ(call("POST", Body().set("blender", quoted(blender)).set("customer", quoted(customer)).json()).status,
+              201);
+  }
+  sql("UPDATE measurements SET timestamp = timestamp + id");
+  sql("INSERT INTO measurements (timestamp, oxygen, helium, temperature, pressure, tank_pressure, mod, blender, "
+      "customer) VALUES (1700000005, 21, 0, 20, 1013, 200, 56, '', '')");
+  // Timestamps 1700000001 to 1700000005 belong to entries 1 to 5.
+  const std::vector<std::pair<std::string, std::vector<std::int64_t>>> cases = {
+      {"q=", {first + 5, first + 4, first + 3, first + 2, first + 1}},
+      {"q=mu", {first + 2, first + 1}},
+      {"q=MU", {first + 2, first + 1}},
+      {"q=m%C3%BC", {}},
+      {"q=_", {first + 4, first + 3, first + 2, first + 1}},
+      {"q=%25", {first + 5, first + 4, first + 3, first + 2, first + 1}},
+      {"q=100%25+Eva", {first + 4}},
+      {"q=%27", {first + 4}},
+      {"q=%22Jr%22", {first + 4}},
+      {"q=bob", {first + 3, first + 2}},
+      {"q=%FF%FE", {}},
+      {"q=zzz&q=mu", {}},
+  };
+  for (const auto& [query, timestamps] : cases) {
+    const auto p = page(query);
+    EXPECT_EQ(p.timestamps, timestamps) << query;
+    EXPECT_EQ(p.total, static_cast<std::int64_t>(timestamps.size())) << query;
+  }
+  EXPECT_EQ(list("q=zzz").body, "{\"items\":[],\"total\":0}\n");
+  // SQLite leaves the meaning of a NUL in a LIKE pattern open; it only must not hurt.
+  EXPECT_EQ(list("q=a%00b").status, 200);
+}
+
+TEST_F(ListTest, AnEmptyLogIsAnEmptyArray) {
+  const auto w = list("");
+  EXPECT_EQ(w.status, 200);
+  ASSERT_NE(w.header("Content-Type"), nullptr);
+  EXPECT_EQ(*w.header("Content-Type"), "application/json");
+  EXPECT_EQ(w.body, "{\"items\":[],\"total\":0}\n");
+}
+
+TEST_F(ListTest, AFailingStoreAnswers500) {
+  sql("DROP TABLE measurements");
+  test::LogCapture log;
+  const auto w = list("");
+  EXPECT_EQ(w.status, 500);
+  EXPECT_EQ(w.body, errorBody("list failed"));
+  EXPECT_EQ(log.lines(), std::vector<std::string>{"list failed: no such table: measurements"});
+}
+
+}  // namespace
+}  // namespace tankwright::web::measurements
