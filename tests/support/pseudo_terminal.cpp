@@ -20,6 +20,21 @@ PseudoTerminal::PseudoTerminal() {
   char name[256] = {};
   if (::openpty(&controller_, &device_, name, nullptr, nullptr) != 0) fail("openpty");
   path_ = name;
+
+  // Start far from what the reader must set (9600 baud, two stop bits, both
+  // kinds of flow control, cooked with echo, reads that may return nothing),
+  // so that the tests see the reader set each of them. Data bits and parity
+  // cannot be tried: a pseudo-terminal always keeps 8 bits without parity.
+  termios start = settings();
+  cfsetispeed(&start, B9600);
+  cfsetospeed(&start, B9600);
+  start.c_cflag |= CSTOPB | CRTSCTS;
+  start.c_iflag |= IXON | IXOFF | ICRNL | INLCR;
+  start.c_lflag |= ICANON | ECHO | ISIG | IEXTEN;
+  start.c_oflag |= OPOST;
+  start.c_cc[VMIN] = 0;
+  start.c_cc[VTIME] = 10;
+  if (::tcsetattr(device_, TCSANOW, &start) != 0) fail("tcsetattr");
 }
 
 PseudoTerminal::~PseudoTerminal() { unplug(); }
