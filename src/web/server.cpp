@@ -184,11 +184,15 @@ asio::awaitable<void> Server::Impl::serveConnection(tcp::socket socket) {
     }
 
     BeastRequest req = parser.release();
-    auto r = toRequest(req);
-    response::Response w;
+    const bool options_star = req.method() == http::verb::options && req.target() == "*";
+    auto r = options_star ? std::optional<request::Request>(request::Request{}) : toRequest(req);
     if (!r) {
-      w = response::Status(400);
-    } else if (req.method() == http::verb::options && req.target() == "*") {
+      auto answer = plainError(400, "Bad Request", req.version());
+      co_await http::async_write(stream, answer, use_tuple);
+      break;
+    }
+    response::Response w;
+    if (options_star) {
       w = response::Status(200);
     } else if (const auto clean = cleanPath(r->path); clean != r->path) {
       w = redirectToClean(*r, clean);

@@ -36,7 +36,7 @@ bool key_valid(const std::string* key) {
   if (trimmed.size() != 24) return false;
   unsigned char decoded[18];
   const auto [written, read] = boost::beast::detail::base64::decode(decoded, trimmed.data(), trimmed.size());
-  return written == 16 && read == trimmed.size();
+  return written == 16 && read >= 22;
 }
 
 UpgradeRefusal refuse(int status, std::string_view text, std::string reason) {

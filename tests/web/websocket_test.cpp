@@ -1,0 +1,181 @@
+#include <atomic>
+#include <thread>
+
+#include <boost/beast/core/buffers_to_string.hpp>
+#include <boost/beast/core/flat_buffer.hpp>
+
+#include "server_fixture.hpp"
+#include "storage/measurement.hpp"
+
+namespace tankwright::web {
+namespace {
+
+namespace beast = boost::beast;
+namespace http = beast::http;
+using namespace std::chrono_literals;
+
+storage::LatestSample reading(float helium) {
+  storage::LatestSample s;
+  s.Timestamp = std::chrono::sys_seconds(std::chrono::seconds(1714566896));
+  s.Helium = helium;
+  s.Oxygen = 21.0f;
+  s.Temperature = 22.5f;
+  s.Pressure = 998.4f;
+  return s;
+}
+
+std::string read_text(WsClient& ws, boost::system::error_code& error) {
+  beast::flat_buffer buffer;
+  ws.read(buffer, error);
+  return beast::buffers_to_string(buffer.data());
+}
+
+// Waits until the hub has n subscribers' worth of connections registered:
+// the server subscribes right after the handshake, so poll with a reading
+// that nobody checks.
+void settle() { std::this_thread::sleep_for(100ms); }
+
+TEST_F(ServerTest, UpgradeRefusals) {
+  logs->clear();
+  const std::string host = "127.0.0.1:" + std::to_string(port);
+  const std::vector<std::pair<std::string, std::string>> handshake = {
+      {"Connection", "Upgrade"}, {"Upgrade", "websocket"}, {"Sec-WebSocket-Version", "13"},
+      {"Sec-WebSocket-Key", "dGhlIHNhbXBsZSBub25jZQ=="}};
+  auto with = [&](std::vector<std::pair<std::string, std::string>> extra) {
+    auto headers = handshake;
+    headers.insert(headers.end(), extra.begin(), extra.end());
+    return headers;
+  };
+  const struct {
+    std::string method;
+    std::vector<std::pair<std::string, std::string>> headers;
+    int status;
+  } cases[] = {
+      {"GET", {}, 400},
+      {"POST", handshake, 405},
+      {"GET", with({{"Origin", "http://evil.example"}}), 403},
+      {"GET", with({{"Origin", "http://127.0.0.1:1"}}), 403},
+      {"GET", with({{"Origin", "null"}}), 403},
+      {"GET", with({{"Origin", "http://127.0.0.1:" + std::to_string(port)}}), 101},
+      {"GET", with({{"Origin", "HTTP://127.0.0.1:" + std::to_string(port)}}), 101},
+      {"GET", handshake, 101},
+  };
+  int refusals = 0;
+  for (const auto& c : cases) {
+    auto socket = connect();
+    http::request<http::empty_body> req(http::string_to_verb(c.method), "/api/ws", 11);
+    req.set(http::field::host, host);
+    for (const auto& [name, value] : c.headers) req.set(name, value);
+    http::write(socket, req);
+    beast::flat_buffer buffer;
+    http::response_parser<http::string_body> parser;
+    parser.skip(c.status == 101);
+    http::read_header(socket, buffer, parser);
+    EXPECT_EQ(parser.get().result_int(), c.status) << c.method;
+    if (c.status != 101) {
+      ++refusals;
+      http::read(socket, buffer, parser);
+      EXPECT_EQ(parser.get().body(), std::string(http::obsolete_reason(parser.get().result())) + "\n");
+    }
+  }
+  int logged = 0;
+  for (const auto& line : logs->lines()) logged += line.starts_with("WebSocket upgrade failed: ") ? 1 : 0;
+  EXPECT_EQ(logged, refusals);
+}
+
+TEST_F(ServerTest, EventsInTheirWireFormAndNothingAtConnect) {
+  auto ws = websocket();
+  bool timed_out = false;
+  EXPECT_EQ(read_message(*ws, 300ms, &timed_out), std::nullopt);  // no message at connect
+  EXPECT_TRUE(timed_out);
+  boost::system::error_code error;
+
+  auto ws2 = websocket();
+  settle();
+  store->SetLatestSample(reading(35.2f));
+  EXPECT_EQ(read_text(*ws2, error),
+            "{\"event\":\"sample_data\",\"data\":{\"timestamp\":1714566896,\"oxygen\":21,\"helium\":35.2,"
+            "\"temperature\":22.5,\"pressure\":998.4}}\n");
+  EXPECT_TRUE(ws2->got_text());
+
+  storage::Measurement m;
+  m.Timestamp = 1;
+  m.Blender = "Ann";
+  ASSERT_TRUE(store->SaveMeasurement(m));
+  EXPECT_EQ(read_text(*ws2, error), "{\"event\":\"db_updated\"}\n");
+
+  // Text from the client changes nothing.
+  ws2->write(boost::asio::buffer(std::string("hello")));
+  store->SetLatestSample(reading(1.5f));
+  EXPECT_NE(read_text(*ws2, error).find("\"helium\":1.5"), std::string::npos);
+}
+
+TEST_F(ServerTest, AStalledClientCostsTheOthersNothing) {
+  auto stalled = websocket();
+  auto reader = websocket();
+  settle();
+  constexpr int readings = 2000;
+  std::atomic<int> received{0};
+  std::atomic<bool> in_order{true};
+  std::thread consumer([&] {
+    boost::system::error_code error;
+    for (int i = 1; i <= readings; ++i) {
+      const auto text = read_text(*reader, error);
+      if (error) return;
+      if (text.find("\"helium\":" + std::to_string(i) + ",") == std::string::npos) in_order = false;
+      received = i;
+    }
+  });
+  for (int i = 1; i <= readings; ++i) {
+    store->SetLatestSample(reading(static_cast<float>(i)));
+    const auto deadline = std::chrono::steady_clock::now() + 5s;
+    while (received < i && std::chrono::steady_clock::now() < deadline) std::this_thread::yield();
+  }
+  consumer.join();
+  EXPECT_EQ(received, readings);
+  EXPECT_TRUE(in_order);
+
+  // The stalled client lost readings only for itself; what it has is in order.
+  int last = 0;
+  while (const auto text = read_message(*stalled, 300ms)) {
+    const auto at = text->find("\"helium\":") + 9;
+    const int helium = std::stoi(text->substr(at));
+    EXPECT_GT(helium, last) << *text;
+    last = helium;
+  }
+  EXPECT_GT(last, 0);
+}
+
+class ShortDeadlineTest : public ServerTest {
+ protected:
+  ServerOptions options() const override {
+    ServerOptions o;
+    o.websocket.ping_interval = 100ms;
+    o.websocket.read_deadline = 400ms;
+    return o;
+  }
+};
+
+TEST_F(ShortDeadlineTest, PongsKeepTheConnectionAndSilenceEndsIt) {
+  // A client that reads answers pings, so it stays past several deadlines.
+  auto lively = websocket();
+  int pings = 0;
+  lively->control_callback([&](beast::websocket::frame_type kind, beast::string_view) {
+    if (kind == beast::websocket::frame_type::ping) ++pings;
+  });
+  bool timed_out = false;
+  EXPECT_EQ(read_message(*lively, 1500ms, &timed_out), std::nullopt);
+  EXPECT_TRUE(timed_out) << "the server dropped a client that answered its pings";
+  EXPECT_GE(pings, 5);
+
+  // A client that never reads never answers a ping: dropped after the deadline.
+  auto silent = websocket();
+  const auto silent_port = silent->next_layer().local_endpoint().port();
+  std::this_thread::sleep_for(1s);
+  const auto lines = logs->lines();
+  const auto expected = "WebSocket client disconnected: 127.0.0.1:" + std::to_string(silent_port);
+  EXPECT_NE(std::find(lines.begin(), lines.end(), expected), lines.end());
+}
+
+}  // namespace
+}  // namespace tankwright::web
