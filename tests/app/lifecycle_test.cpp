@@ -1,6 +1,12 @@
 #include <signal.h>
 
+#include <unistd.h>
+
 #include <fstream>
+
+#include <boost/asio/io_context.hpp>
+#include <boost/asio/ip/tcp.hpp>
+#include <boost/beast/websocket.hpp>
 
 #include <gtest/gtest.h>
 
@@ -35,23 +41,47 @@ TEST(Lifecycle, SignalsStopTheProgramWithStatusZero) {
   for (const int sig : {SIGTERM, SIGINT}) {
     test::TempDir dir;
     test::Child child(TANKWRIGHT_BINARY, {"-dbpath", "data", "-port", "0"}, dir.path());
-    const auto db = dir.path() / "data" / "tankwright.db";
-    // The schema and default rows exist once the database is open.
-    const auto deadline = std::chrono::steady_clock::now() + 10s;
-    while (!std::filesystem::exists(db) && std::chrono::steady_clock::now() < deadline) {
-      std::this_thread::sleep_for(10ms);
-    }
-    std::this_thread::sleep_for(200ms);
+    ASSERT_TRUE(child.wait_for_stderr("WS   /api/ws", 10s)) << child.stderr_text();
     child.signal(sig);
     EXPECT_EQ(child.wait(10s), 0) << child.stderr_text();
     EXPECT_FALSE(std::filesystem::exists(dir.path() / "data" / "tankwright.db-journal"));
 
-    auto check = storage::sqlite::Database::open(db.string());
+    auto check = storage::sqlite::Database::open((dir.path() / "data" / "tankwright.db").string());
     ASSERT_TRUE(check);
     auto rows = check->prepare("PRAGMA integrity_check");
     ASSERT_TRUE(rows && rows->step().value_or(false));
     EXPECT_EQ(rows->column_text(0), "ok");
   }
+}
+
+// An open live connection does not hold the program up.
+TEST(Lifecycle, SigtermWithAWebSocketClientConnected) {
+  test::TempDir dir;
+  const int port = 21000 + static_cast<int>(::getpid() % 4000);
+  test::Child child(TANKWRIGHT_BINARY, {"-dbpath", ".", "-port", std::to_string(port)}, dir.path());
+  ASSERT_TRUE(child.wait_for_stderr("WS   /api/ws", 10s)) << child.stderr_text();
+  boost::asio::io_context io;
+  boost::beast::websocket::stream<boost::asio::ip::tcp::socket> ws(io);
+  const auto deadline = std::chrono::steady_clock::now() + 10s;
+  boost::system::error_code error;
+  do {
+    ws.next_layer().close(error);
+    ws.next_layer().connect({boost::asio::ip::make_address("127.0.0.1"), static_cast<unsigned short>(port)}, error);
+  } while (error && std::chrono::steady_clock::now() < deadline);
+  ASSERT_FALSE(error) << error.message();
+  ws.handshake("127.0.0.1:" + std::to_string(port), "/api/ws");
+  ASSERT_TRUE(child.wait_for_stderr("WebSocket client connected: 127.0.0.1:", 10s));
+  child.signal(SIGTERM);
+  EXPECT_EQ(child.wait(10s), 0) << child.stderr_text();
+}
+
+TEST(Lifecycle, AListenerThatCannotOpenEndsWithStatusOne) {
+  test::TempDir dir;
+  test::Child child(TANKWRIGHT_BINARY, {"-dbpath", ".", "-port", "abc"}, dir.path());
+  EXPECT_EQ(child.wait(10s), 1);
+  const auto text = child.stderr_text();
+  EXPECT_NE(text.find("Web Server running on http://0.0.0.0:abc\n"), std::string::npos) << text;
+  EXPECT_NE(text.find("web server failed: listen tcp 0.0.0.0:abc: unknown port\n"), std::string::npos) << text;
 }
 
 }  // namespace
