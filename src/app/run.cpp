@@ -15,6 +15,7 @@
 #include "app/root_context.hpp"
 #include "app/serial_controller.hpp"
 #include "base/logger.hpp"
+#include "printing/queue.hpp"
 #include "storage/storage.hpp"
 #include "web/server.hpp"
 
@@ -35,8 +36,9 @@ asio::awaitable<void> watchShutdown(ShutdownQueue& shutdownChan, RootContext& ro
   if (!error) root.stop();
 }
 
-asio::awaitable<int> mainTask(storage::Storage& store, RootContext& root, std::string address) {
-  auto srv = web::NewServer(store);
+asio::awaitable<int> mainTask(storage::Storage& store, printing::Queue& printQueue, RootContext& root,
+                              std::string address) {
+  auto srv = web::NewServer(store, printQueue);
   auto served = co_await srv->ListenAndServe(root.context(), std::move(address));
   if (!served) {
     base::log("web server failed: {}", served.error());
@@ -50,6 +52,8 @@ asio::awaitable<int> mainTask(storage::Storage& store, RootContext& root, std::s
 }  // namespace
 
 int run(const Flags& flags) {
+  // The print worker runs for the whole life of the program.
+  printing::Queue printQueue;
   const unsigned threads = std::max(1u, std::thread::hardware_concurrency());
   asio::io_context io(static_cast<int>(threads));
 
@@ -68,7 +72,7 @@ int run(const Flags& flags) {
                  asio::detached);
 
   int status = 0;
-  asio::co_spawn(io, mainTask(**store, root, "0.0.0.0:" + flags.port), [&](std::exception_ptr failure, int result) {
+  asio::co_spawn(io, mainTask(**store, printQueue, root, "0.0.0.0:" + flags.port), [&](std::exception_ptr failure, int result) {
     status = failure ? 1 : result;
     io.stop();
   });

@@ -1,4 +1,5 @@
 #include "web/measurements/handler.hpp"
+#include "web/measurements/print/handler.hpp"
 #include "web/mod/handler.hpp"
 #include "web/server.hpp"
 #include "web/shutdown/handler.hpp"
@@ -6,11 +7,14 @@
 
 namespace tankwright::web {
 
-std::unique_ptr<Server> NewServer(storage::Storage& store, ServerOptions options) {
+std::unique_ptr<Server> NewServer(storage::Storage& store, printing::Queue& printQueue, ServerOptions options) {
   auto server = std::make_unique<Server>(store, std::move(options));
   const auto measurementsHandler = measurements::NewHandler(store);
   server->route("/api/measurements",
                 [measurementsHandler](const request::Request& r) { return measurementsHandler.HandleMeasurements(r); });
+  const auto measurementsPrint = mprint::NewHandler(store, printQueue);
+  server->route("/api/measurements/print",
+                [measurementsPrint](const request::Request& r) { return measurementsPrint.HandlePrint(r); });
   server->route("/api/version", version::HandleVersion);
   server->route("/api/mod", mod::HandleCalculateMOD);
   server->route("/api/shutdown", shutdown::HandleShutdown);

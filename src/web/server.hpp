@@ -12,6 +12,10 @@
 #include "web/router.hpp"
 #include "web/websocket/handler.hpp"
 
+namespace tankwright::printing {
+class Queue;
+}
+
 namespace tankwright::web {
 
 struct ServerOptions {
@@ -42,8 +46,8 @@ class Server {
   std::shared_ptr<Impl> impl_;
 };
 
-// A server with every endpoint of the program.
-std::unique_ptr<Server> NewServer(storage::Storage& store, ServerOptions options = {});
+// A server with every endpoint of the program; print jobs go to printQueue.
+std::unique_ptr<Server> NewServer(storage::Storage& store, printing::Queue& printQueue, ServerOptions options = {});
 
 // The endpoint list logged at start.
 extern const std::string_view endpoint_list;

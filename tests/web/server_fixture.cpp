@@ -33,7 +33,8 @@ void ServerTest::SetUp() {
   std::promise<unsigned short> listening;
   auto opts = options();
   opts.on_listening = [&listening](unsigned short p) { listening.set_value(p); };
-  server = NewServer(*store, opts);
+  printQueue = std::make_unique<printing::Queue>([](const printing::PrintPayload&) { return base::Result<>{}; });
+  server = NewServer(*store, *printQueue, opts);
   std::promise<base::Result<>> result;
   served = result.get_future();
   asio::co_spawn(io, server->ListenAndServe(ctx, "127.0.0.1:0"),

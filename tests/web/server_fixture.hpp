@@ -15,6 +15,7 @@
 #include <gtest/gtest.h>
 
 #include "base/context.hpp"
+#include "printing/queue.hpp"
 #include "storage/storage.hpp"
 #include "support/log_capture.hpp"
 #include "support/temp_dir.hpp"
@@ -50,6 +51,7 @@ class ServerTest : public ::testing::Test {
   boost::asio::io_context client_io;
   test::TempDir dir;
   std::unique_ptr<storage::Storage> store;
+  std::unique_ptr<printing::Queue> printQueue;  // jobs are only counted
   std::shared_ptr<base::Context> ctx;
   std::unique_ptr<Server> server;
   unsigned short port = 0;

@@ -97,7 +97,7 @@ TEST_F(ServerTest, CancellingStopsListeningAndClosesIdleConnections) {
 TEST_F(ServerTest, ASecondServerOnTheSamePortFails) {
   logs->clear();
   auto second_ctx = base::Context::background(io.get_executor());
-  auto second = NewServer(*store);
+  auto second = NewServer(*store, *printQueue);
   auto result = boost::asio::co_spawn(io, second->ListenAndServe(second_ctx, "127.0.0.1:" + std::to_string(port)),
                                       boost::asio::use_future);
   ASSERT_EQ(result.wait_for(10s), std::future_status::ready);
@@ -109,7 +109,7 @@ TEST_F(ServerTest, ASecondServerOnTheSamePortFails) {
   EXPECT_EQ(lines[0], "Web Server running on http://127.0.0.1:" + std::to_string(port));
   EXPECT_EQ(lines[1], std::string(endpoint_list).substr(0, endpoint_list.size() - 1));
 
-  auto third = NewServer(*store);
+  auto third = NewServer(*store, *printQueue);
   auto bad_port = boost::asio::co_spawn(io, third->ListenAndServe(second_ctx, "0.0.0.0:abc"), boost::asio::use_future);
   ASSERT_EQ(bad_port.wait_for(10s), std::future_status::ready);
   EXPECT_EQ(bad_port.get().error().message(), "listen tcp 0.0.0.0:abc: unknown port");
