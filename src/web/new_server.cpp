@@ -2,6 +2,7 @@
 #include "web/measurements/print/handler.hpp"
 #include "web/mod/handler.hpp"
 #include "web/server.hpp"
+#include "web/settings/handler.hpp"
 #include "web/shutdown/handler.hpp"
 #include "web/version/handler.hpp"
 
@@ -16,6 +17,11 @@ std::unique_ptr<Server> NewServer(storage::Storage& store, printing::Queue& prin
   server->route("/api/measurements/print",
                 [measurementsPrint](const request::Request& r) { return measurementsPrint.HandlePrint(r); });
   server->route("/api/version", version::HandleVersion);
+  const auto settingsHandler = settings::NewHandler(store);
+  server->route("/api/settings",
+                [settingsHandler](const request::Request& r) { return settingsHandler.HandleSettings(r); });
+  server->route("/api/settings/values",
+                [settingsHandler](const request::Request& r) { return settingsHandler.HandleSettingValues(r); });
   server->route("/api/mod", mod::HandleCalculateMOD);
   server->route("/api/shutdown", shutdown::HandleShutdown);
   return server;
