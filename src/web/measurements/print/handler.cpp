@@ -22,16 +22,7 @@ response::Response answer(int status, std::string_view error) {
 response::Response Handler::HandlePrint(const request::Request& r) const {
   if (r.method != "POST") return response::Status(405);
   PrintRequest req;
-  if (!request::DecodeJSON(r.body, {{"template", &req.Template},
-                                    {"id", &req.Id},
-                                    {"timestamp", &req.Timestamp},
-                                    {"oxygen", &req.Oxygen},
-                                    {"helium", &req.Helium},
-                                    {"tankPressure", &req.TankPressure},
-                                    {"mod", &req.Mod},
-                                    {"customer", &req.Customer}})) {
-    return answer(400, request::invalid_json);
-  }
+  if (!decodePrintRequest(r.body, req)) return answer(400, request::invalid_json);
   if (const auto message = validatePrint(req); !message.empty()) return answer(400, message);
 
   const auto [settings, settings_failure] = store->GetSettings();

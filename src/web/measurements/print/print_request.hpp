@@ -19,6 +19,9 @@ struct PrintRequest {
   std::string Customer;
 };
 
+// Reads a request body into req; false when it is unreadable.
+bool decodePrintRequest(std::string_view body, PrintRequest& req);
+
 // The message of the first failing check, or empty.
 std::string_view validatePrint(const PrintRequest& req);
 
