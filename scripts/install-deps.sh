@@ -9,6 +9,7 @@ packages=(
   libsqlite3-dev sqlite3 libhpdf-dev libre2-dev libspdlog-dev libfmt-dev
   libgtest-dev libgmock-dev libbenchmark-dev
   poppler-utils cups cups-client printer-driver-cups-pdf
+  chromium
 )
 
 missing=()
