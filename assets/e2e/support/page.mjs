@@ -1,0 +1,27 @@
+// Reads what the page shows, as a user would see it (text content, white space folded).
+
+const fold = (text) => text.replace(/\s+/g, ' ').trim()
+
+export async function readCards(page) {
+  return page.locator('.sample-item').evaluateAll((cards) =>
+    cards.map((card) =>
+      ['.sample-label', '.sample-value', '.sample-unit'].map((part) => card.querySelector(part).textContent.trim()),
+    ),
+  )
+}
+
+// The blender log's rows, each the texts of its first six cells (the seventh holds buttons).
+export async function readLogRows(page) {
+  const rows = await page
+    .locator('.blender-log tbody tr')
+    .evaluateAll((trs) => trs.map((tr) => [...tr.cells].slice(0, 6).map((cell) => cell.textContent)))
+  return rows.map((cells) => cells.map(fold))
+}
+
+export function logRow(page, text) {
+  return page.locator('.blender-log tbody tr').filter({ hasText: text })
+}
+
+export function dialog(page, title) {
+  return page.getByRole('dialog', { name: title })
+}
