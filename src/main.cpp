@@ -1,5 +1,3 @@
-#include <cstdio>
-#include <cstdlib>
 #include <iostream>
 #include <string_view>
 #include <vector>
@@ -11,9 +9,5 @@ int main(int argc, char** argv) {
   const std::vector<std::string_view> args(argv + (argc > 0 ? 1 : 0), argv + argc);
   const auto parsed = tankwright::app::parseFlags(args, std::cerr);
   if (!parsed.flags) return parsed.exit_status;
-  const int status = tankwright::app::run(*parsed.flags);
-  // Tasks still at work (readers, connections, print jobs) end with the
-  // process: nothing is torn down behind them.
-  std::fflush(nullptr);
-  std::_Exit(status);
+  return tankwright::app::run(*parsed.flags);
 }

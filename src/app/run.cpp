@@ -1,5 +1,7 @@
 #include "app/run.hpp"
 
+#include <cstdio>
+#include <cstdlib>
 #include <iostream>
 #include <thread>
 #include <vector>
@@ -80,9 +82,10 @@ int run(const Flags& flags) {
   std::vector<std::jthread> pool;
   for (unsigned i = 1; i < threads; ++i) pool.emplace_back([&io] { io.run(); });
   io.run();
-  // The remaining threads are left to end with the process.
-  for (auto& thread : pool) thread.detach();
-  return status;
+  // Tasks still at work (readers, connections, print jobs, the other io
+  // threads) end with the process: nothing is torn down behind them.
+  std::fflush(nullptr);
+  std::_Exit(status);
 }
 
 }  // namespace tankwright::app

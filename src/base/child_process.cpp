@@ -121,7 +121,7 @@ std::string ProgramExit::status_text() const {
 }
 
 Result<ProgramExit> run_program(const std::string& program, std::span<const std::string> args,
-                                std::chrono::milliseconds limit) {
+                                std::chrono::milliseconds limit, Capture capture) {
   const auto deadline = Clock::now() + limit;
   const auto cannot_run = [&](std::string_view step, int number) {
     return fail(step.empty() ? fmt::format("cannot run {}: {}", program, error_text(number))
@@ -136,7 +136,11 @@ Result<ProgramExit> run_program(const std::string& program, std::span<const std:
   SpawnSetup setup;
   posix_spawn_file_actions_addopen(&setup.actions, STDIN_FILENO, "/dev/null", O_RDONLY, 0);
   posix_spawn_file_actions_adddup2(&setup.actions, write_end.get(), STDOUT_FILENO);
-  posix_spawn_file_actions_adddup2(&setup.actions, write_end.get(), STDERR_FILENO);
+  if (capture == Capture::stdout_and_stderr) {
+    posix_spawn_file_actions_adddup2(&setup.actions, write_end.get(), STDERR_FILENO);
+  } else {
+    posix_spawn_file_actions_addopen(&setup.actions, STDERR_FILENO, "/dev/null", O_WRONLY, 0);
+  }
   // Descriptors opened elsewhere in the process without O_CLOEXEC must not
   // reach the child either.
   posix_spawn_file_actions_addclosefrom_np(&setup.actions, 3);

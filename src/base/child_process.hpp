@@ -15,7 +15,7 @@ struct ProgramExit {
   Kind kind = Kind::exited;
   int code = 0;  // the exit status, or the number of the signal that ended it
   std::chrono::milliseconds limit{0};
-  std::string output;  // standard output and standard error in the order written
+  std::string output;  // what was captured (see Capture)
 
   bool succeeded() const noexcept { return kind == Kind::exited && code == 0; }
 
@@ -24,13 +24,19 @@ struct ProgramExit {
   std::string status_text() const;
 };
 
+// What of the program's output ends up in ProgramExit::output.
+enum class Capture {
+  stdout_and_stderr,  // one pipe, in the order written: error messages included
+  stdout_only,        // standard error goes to /dev/null: for output that is parsed
+};
+
 // Runs program, looked up on PATH, with exactly these arguments and no shell.
-// Standard input is /dev/null; standard output and standard error share one
-// pipe; no other descriptor of ours reaches the program. A program still
+// Standard input is /dev/null; output is captured as capture says; no other
+// descriptor of ours reaches the program. A program still
 // running at the limit is killed (SIGKILL, with everything it started in its
 // process group) and reported as timed out. The error is for a program that
 // could not be started at all: "cannot run lp: No such file or directory".
 Result<ProgramExit> run_program(const std::string& program, std::span<const std::string> args,
-                                std::chrono::milliseconds limit);
+                                std::chrono::milliseconds limit, Capture capture = Capture::stdout_and_stderr);
 
 }  // namespace tankwright::base

@@ -61,7 +61,8 @@ bool blank(std::string_view text) {
 // The standard output of `lpstat flag`, or why it could not be had.
 base::Result<std::string> lpstat(const char* flag, std::chrono::milliseconds limit) {
   const std::array<std::string, 1> args{flag};
-  auto run = base::run_program("lpstat", args, limit);
+  // Only standard output lists printers; a complaint on standard error is no name.
+  auto run = base::run_program("lpstat", args, limit, base::Capture::stdout_only);
   if (!run) return std::unexpected(run.error());
   if (!run->succeeded()) return base::fail(run->status_text());
   return std::move(run->output);

@@ -78,7 +78,12 @@ base::Result<std::unique_ptr<Saver>> NewSaver(const std::string& path) {
   return std::make_unique<Saver>(std::move(*db));
 }
 
-base::Result<> Saver::Close() { return db.close(); }
+// Waits for a statement still at work (a request in progress during the
+// wind-down), so the handle is never closed under it.
+base::Result<> Saver::Close() {
+  std::lock_guard lock(mu);
+  return db.close();
+}
 
 void closeRows(sqlite::Statement& rows) {
   if (auto closed = rows.reset(); !closed) base::log("error closing rows: {}", closed.error());

@@ -47,6 +47,7 @@ base::Result<> Database::exec(std::string_view sql) {
 }
 
 base::Result<Statement> Database::prepare(std::string_view sql) {
+  if (!db_) return base::fail("database is closed");
   sqlite3_stmt* raw = nullptr;
   const int rc = sqlite3_prepare_v2(db_.get(), sql.data(), static_cast<int>(sql.size()), &raw, nullptr);
   Statement stmt(db_.get(), raw);

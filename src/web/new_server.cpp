@@ -20,8 +20,10 @@ std::unique_ptr<Server> NewServer(storage::Storage& store, printing::Queue& prin
   const auto settingsHandler = settings::NewHandler(store);
   server->route("/api/settings",
                 [settingsHandler](const request::Request& r) { return settingsHandler.HandleSettings(r); });
-  server->route("/api/settings/values",
-                [settingsHandler](const request::Request& r) { return settingsHandler.HandleSettingValues(r); });
+  server->route(
+      "/api/settings/values",
+      [settingsHandler](const request::Request& r) { return settingsHandler.HandleSettingValues(r); },
+      true);
   server->route("/api/mod", mod::HandleCalculateMOD);
   server->route("/api/shutdown", shutdown::HandleShutdown);
   return server;

@@ -6,13 +6,22 @@
 
 namespace tankwright::web {
 
-void Router::add(std::string path, HandlerFunc handler) { routes_.emplace_back(std::move(path), std::move(handler)); }
+void Router::add(std::string path, HandlerFunc handler, bool blocking) {
+  routes_.push_back({std::move(path), std::move(handler), blocking});
+}
 
 response::Response Router::route(const request::Request& r) const {
-  for (const auto& [path, handler] : routes_) {
-    if (path == r.path) return handler(r);
+  for (const auto& route : routes_) {
+    if (route.path == r.path) return route.handler(r);
   }
   return files_.serve(r);
+}
+
+bool Router::blocking(const request::Request& r) const {
+  for (const auto& route : routes_) {
+    if (route.path == r.path) return route.blocking;
+  }
+  return false;
 }
 
 response::Response redirectToClean(const request::Request& r, const std::string& clean) {

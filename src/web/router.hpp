@@ -2,7 +2,6 @@
 
 #include <functional>
 #include <string>
-#include <utility>
 #include <vector>
 
 #include "response/http_response.hpp"
@@ -19,13 +18,21 @@ class Router {
  public:
   explicit Router(StaticFiles files) : files_(files) {}
 
-  void add(std::string path, HandlerFunc handler);
+  // A blocking handler may wait for a long time (a child process): the
+  // server runs it away from the threads that serve the connections.
+  void add(std::string path, HandlerFunc handler, bool blocking = false);
 
   // Routes a request whose path is already in clean form.
   response::Response route(const request::Request& r) const;
+  bool blocking(const request::Request& r) const;
 
  private:
-  std::vector<std::pair<std::string, HandlerFunc>> routes_;
+  struct Route {
+    std::string path;
+    HandlerFunc handler;
+    bool blocking;
+  };
+  std::vector<Route> routes_;
   StaticFiles files_;
 };
 

@@ -13,6 +13,7 @@
 #include <boost/asio/post.hpp>
 #include <boost/asio/steady_timer.hpp>
 #include <boost/asio/strand.hpp>
+#include <boost/asio/thread_pool.hpp>
 #include <boost/asio/use_awaitable.hpp>
 #include <boost/beast/core/flat_buffer.hpp>
 #include <boost/beast/core/tcp_stream.hpp>
@@ -90,6 +91,7 @@ struct Server::Impl : std::enable_shared_from_this<Impl> {
   ServerOptions options;
   Router router;
   websocket::Handler ws;
+  asio::thread_pool blocking_pool{2};
 
   std::mutex mu;  // guards sessions and stopping
   std::set<std::shared_ptr<Session>> sessions;
@@ -207,6 +209,10 @@ asio::awaitable<void> Server::Impl::serveConnection(tcp::socket socket) {
         co_await ws.HandleWebSocket(std::move(stream), std::move(req), peer);
         co_return;
       }
+    } else if (router.blocking(*r)) {
+      w = co_await asio::co_spawn(
+          blocking_pool, [&]() -> asio::awaitable<response::Response> { co_return router.route(*r); },
+          asio::use_awaitable);
     } else {
       w = router.route(*r);
     }
@@ -272,7 +278,9 @@ Server::Server(storage::Storage& store, ServerOptions options)
 
 Server::~Server() = default;
 
-void Server::route(std::string path, HandlerFunc handler) { impl_->router.add(std::move(path), std::move(handler)); }
+void Server::route(std::string path, HandlerFunc handler, bool blocking) {
+  impl_->router.add(std::move(path), std::move(handler), blocking);
+}
 
 asio::awaitable<base::Result<>> Server::ListenAndServe(std::shared_ptr<base::Context> ctx, std::string addr) {
   // The listener and the stop run on one strand, whatever thread calls.

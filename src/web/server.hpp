@@ -32,8 +32,10 @@ class Server {
   Server(const Server&) = delete;
   Server& operator=(const Server&) = delete;
 
-  // Adds an exact-path route (before serving starts).
-  void route(std::string path, HandlerFunc handler);
+  // Adds an exact-path route (before serving starts). Blocking handlers run
+  // on a small pool of their own, so a stuck child process holds up only
+  // its own request.
+  void route(std::string path, HandlerFunc handler, bool blocking = false);
 
   // Serves on addr ("0.0.0.0:21171") until ctx is cancelled, then stops
   // listening and closes idle connections; requests in progress finish and

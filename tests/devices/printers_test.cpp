@@ -29,6 +29,13 @@ TEST_F(PrintersTest, AcceptingPrintersComeSortedAfterTheEmptyEntry) {
   EXPECT_THAT(lpstat.calls(), ElementsAre("-a"));
 }
 
+TEST_F(PrintersTest, ComplaintsOnStandardErrorAreNoPrinterNames) {
+  auto accepting = LpstatAnswer::prints("Zebra accepting requests since Mon 01 Jan 2024 10:00:00 CET\n");
+  accepting.complaint = "lpstat: Bad file descriptor\n";
+  lpstat.answer(accepting, {});
+  EXPECT_THAT(list(), ElementsAre("", "Zebra"));
+}
+
 TEST_F(PrintersTest, FallsBackToThePrinterListing) {
   const auto printerLine = LpstatAnswer::prints("printer Zebra is idle.  enabled since Mon 01 Jan 2024\n");
   struct Case {

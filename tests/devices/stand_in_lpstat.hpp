@@ -17,11 +17,12 @@ namespace tankwright::test {
 struct LpstatAnswer {
   std::string output;
   int status = 0;
-  bool hang = false;  // never ends by itself
+  bool hang = false;         // never ends by itself
+  std::string complaint;     // written to standard error
 
-  static LpstatAnswer prints(std::string output, int status = 0) { return {std::move(output), status, false}; }
-  static LpstatAnswer exits(int status) { return {{}, status, false}; }
-  static LpstatAnswer hangs() { return {{}, 0, true}; }
+  static LpstatAnswer prints(std::string output, int status = 0) { return {std::move(output), status, false, {}}; }
+  static LpstatAnswer exits(int status) { return {{}, status, false, {}}; }
+  static LpstatAnswer hangs() { return {{}, 0, true, {}}; }
 };
 
 // Makes a fresh folder the whole search path while it lives, so the test
@@ -49,7 +50,8 @@ class StandInLpstat {
     const auto branch = [&](const LpstatAnswer& a, const char* file) {
       // Only absolute paths: the search path holds nothing but this folder.
       if (a.hang) return std::string("exec /bin/sleep 600");
-      return fmt::format("/bin/cat '{}'; exit {}", (dir_.path() / file).string(), a.status);
+      return fmt::format("/bin/cat '{}'; printf '%s' '{}' >&2; exit {}", (dir_.path() / file).string(), a.complaint,
+                         a.status);
     };
     const auto script = dir_.path() / "lpstat";
     write(script,

@@ -129,5 +129,15 @@ TEST_F(MeasurementsTest, NullWrittenByAnotherProgramIsAReadFailure) {
   EXPECT_FALSE(got);
 }
 
+TEST_F(MeasurementsTest, OperationsAfterCloseFailCleanly) {
+  ASSERT_TRUE(store->Close());
+  EXPECT_TRUE(store->Close());  // twice is harmless
+  auto page = store->ListMeasurements(10, 0, "");
+  ASSERT_FALSE(page);
+  EXPECT_EQ(page.error().message(), "database is closed");
+  EXPECT_FALSE(store->SaveMeasurement(entry(1, "Ann")));
+  store.reset();
+}
+
 }  // namespace
 }  // namespace tankwright::storage

@@ -119,6 +119,34 @@ std::optional<std::string> ServerTest::read_message(WsClient& ws, std::chrono::m
   return beast::buffers_to_string(buffer.data());
 }
 
+std::optional<std::string> ServerTest::read_while(WsClient& ws, const std::function<void()>& poke) {
+  beast::flat_buffer buffer;
+  std::optional<boost::system::error_code> result;
+  ws.async_read(buffer, [&](boost::system::error_code error, std::size_t) { result = error; });
+  asio::steady_timer timer(client_io);
+  const auto give_up = std::chrono::steady_clock::now() + 10s;
+  std::function<void()> tick = [&] {
+    if (result) return;
+    if (std::chrono::steady_clock::now() > give_up) {
+      boost::system::error_code ignored;
+      ws.next_layer().close(ignored);
+      return;
+    }
+    poke();
+    timer.expires_after(50ms);
+    timer.async_wait([&](boost::system::error_code error) {
+      if (!error) tick();
+    });
+  };
+  tick();
+  client_io.restart();
+  while (!result) client_io.run_one();
+  timer.cancel();
+  client_io.run();
+  if (*result) return std::nullopt;
+  return beast::buffers_to_string(buffer.data());
+}
+
 std::unique_ptr<WsClient> ServerTest::websocket(const std::vector<std::pair<std::string, std::string>>& headers) {
   auto client = std::make_unique<WsClient>(connect());
   client->set_option(beast::websocket::stream_base::decorator([headers](beast::websocket::request_type& req) {

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <chrono>
+#include <functional>
 #include <future>
 #include <memory>
 #include <optional>
@@ -44,6 +45,9 @@ class ServerTest : public ::testing::Test {
   // One message, or nothing when none comes within limit (timed_out is then
   // set, and the client closed) or the connection ends.
   std::optional<std::string> read_message(WsClient& ws, std::chrono::milliseconds limit, bool* timed_out = nullptr);
+  // One message, read while poke() runs every 50 ms (e.g. publishing until the
+  // new connection is subscribed); nothing after 10 s.
+  std::optional<std::string> read_while(WsClient& ws, const std::function<void()>& poke);
   std::unique_ptr<WsClient> websocket(const std::vector<std::pair<std::string, std::string>>& headers = {});
 
   std::unique_ptr<test::LogCapture> logs;  // keeps the server's lines out of the test output

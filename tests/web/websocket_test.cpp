@@ -6,6 +6,7 @@
 
 #include "server_fixture.hpp"
 #include "storage/measurement.hpp"
+#include "support/eventually.hpp"
 
 namespace tankwright::web {
 namespace {
@@ -29,11 +30,6 @@ std::string read_text(WsClient& ws, boost::system::error_code& error) {
   ws.read(buffer, error);
   return beast::buffers_to_string(buffer.data());
 }
-
-// Waits until the hub has n subscribers' worth of connections registered:
-// the server subscribes right after the handshake, so poll with a reading
-// that nobody checks.
-void settle() { std::this_thread::sleep_for(100ms); }
 
 TEST_F(ServerTest, UpgradeRefusals) {
   logs->clear();
@@ -91,45 +87,56 @@ TEST_F(ServerTest, EventsInTheirWireFormAndNothingAtConnect) {
   boost::system::error_code error;
 
   auto ws2 = websocket();
-  settle();
-  store->SetLatestSample(reading(35.2f));
-  EXPECT_EQ(read_text(*ws2, error),
-            "{\"event\":\"sample_data\",\"data\":{\"timestamp\":1714566896,\"oxygen\":21,\"helium\":35.2,"
-            "\"temperature\":22.5,\"pressure\":998.4}}\n");
+  const std::string sample =
+      "{\"event\":\"sample_data\",\"data\":{\"timestamp\":1714566896,\"oxygen\":21,\"helium\":35.2,"
+      "\"temperature\":22.5,\"pressure\":998.4}}\n";
+  EXPECT_EQ(read_while(*ws2, [&] { store->SetLatestSample(reading(35.2f)); }), sample);
   EXPECT_TRUE(ws2->got_text());
 
   storage::Measurement m;
   m.Timestamp = 1;
   m.Blender = "Ann";
   ASSERT_TRUE(store->SaveMeasurement(m));
-  EXPECT_EQ(read_text(*ws2, error), "{\"event\":\"db_updated\"}\n");
+  // Copies of the reading published while waiting may come first.
+  auto next = read_message(*ws2, 10s);
+  while (next == sample) next = read_message(*ws2, 10s);
+  EXPECT_EQ(next, "{\"event\":\"db_updated\"}\n");
 
   // Text from the client changes nothing.
   ws2->write(boost::asio::buffer(std::string("hello")));
   store->SetLatestSample(reading(1.5f));
-  EXPECT_NE(read_text(*ws2, error).find("\"helium\":1.5"), std::string::npos);
+  next = read_message(*ws2, 10s);
+  while (next == sample) next = read_message(*ws2, 10s);
+  EXPECT_NE(next.value_or("").find("\"helium\":1.5"), std::string::npos);
 }
 
 TEST_F(ServerTest, AStalledClientCostsTheOthersNothing) {
   auto stalled = websocket();
   auto reader = websocket();
-  settle();
+  // Reading 0 is published until the reader is surely subscribed.
+  ASSERT_TRUE(read_while(*reader, [&] { store->SetLatestSample(reading(0)); }));
   constexpr int readings = 2000;
   std::atomic<int> received{0};
   std::atomic<bool> in_order{true};
   std::thread consumer([&] {
     boost::system::error_code error;
-    for (int i = 1; i <= readings; ++i) {
+    for (int i = 1; i <= readings;) {
       const auto text = read_text(*reader, error);
       if (error) return;
+      if (text.find("\"helium\":0,") != std::string::npos) continue;
       if (text.find("\"helium\":" + std::to_string(i) + ",") == std::string::npos) in_order = false;
-      received = i;
+      received = i++;
     }
   });
   for (int i = 1; i <= readings; ++i) {
     store->SetLatestSample(reading(static_cast<float>(i)));
     const auto deadline = std::chrono::steady_clock::now() + 5s;
     while (received < i && std::chrono::steady_clock::now() < deadline) std::this_thread::yield();
+    if (received < i) break;
+  }
+  if (received < readings) {
+    boost::system::error_code ignored;
+    reader->next_layer().shutdown(boost::asio::ip::tcp::socket::shutdown_both, ignored);
   }
   consumer.join();
   EXPECT_EQ(received, readings);
@@ -140,6 +147,7 @@ TEST_F(ServerTest, AStalledClientCostsTheOthersNothing) {
   while (const auto text = read_message(*stalled, 300ms)) {
     const auto at = text->find("\"helium\":") + 9;
     const int helium = std::stoi(text->substr(at));
+    if (helium == 0 && last == 0) continue;
     EXPECT_GT(helium, last) << *text;
     last = helium;
   }
@@ -171,10 +179,11 @@ TEST_F(ShortDeadlineTest, PongsKeepTheConnectionAndSilenceEndsIt) {
   // A client that never reads never answers a ping: dropped after the deadline.
   auto silent = websocket();
   const auto silent_port = silent->next_layer().local_endpoint().port();
-  std::this_thread::sleep_for(1s);
-  const auto lines = logs->lines();
   const auto expected = "WebSocket client disconnected: 127.0.0.1:" + std::to_string(silent_port);
-  EXPECT_NE(std::find(lines.begin(), lines.end(), expected), lines.end());
+  EXPECT_TRUE(test::eventually([&] {
+    const auto lines = logs->lines();
+    return std::find(lines.begin(), lines.end(), expected) != lines.end();
+  })) << ::testing::PrintToString(logs->lines());
 }
 
 }  // namespace
