@@ -1,3 +1,4 @@
+#include "web/endpoints.hpp"
 #include "web/measurements/handler.hpp"
 #include "web/measurements/print/handler.hpp"
 #include "web/mod/handler.hpp"
@@ -8,24 +9,28 @@
 
 namespace tankwright::web {
 
+void AddEndpoints(const AddRoute& add, storage::Storage& store, printing::Queue& printQueue) {
+  const auto measurementsHandler = measurements::NewHandler(store);
+  add("/api/measurements",
+      [measurementsHandler](const request::Request& r) { return measurementsHandler.HandleMeasurements(r); }, false);
+  const auto measurementsPrint = mprint::NewHandler(store, printQueue);
+  add("/api/measurements/print",
+      [measurementsPrint](const request::Request& r) { return measurementsPrint.HandlePrint(r); }, false);
+  add("/api/version", version::HandleVersion, false);
+  const auto settingsHandler = settings::NewHandler(store);
+  add("/api/settings", [settingsHandler](const request::Request& r) { return settingsHandler.HandleSettings(r); },
+      false);
+  add("/api/settings/values",
+      [settingsHandler](const request::Request& r) { return settingsHandler.HandleSettingValues(r); }, true);
+  add("/api/mod", mod::HandleCalculateMOD, false);
+  add("/api/shutdown", shutdown::HandleShutdown, false);
+}
+
 std::unique_ptr<Server> NewServer(storage::Storage& store, printing::Queue& printQueue, ServerOptions options) {
   auto server = std::make_unique<Server>(store, std::move(options));
-  const auto measurementsHandler = measurements::NewHandler(store);
-  server->route("/api/measurements",
-                [measurementsHandler](const request::Request& r) { return measurementsHandler.HandleMeasurements(r); });
-  const auto measurementsPrint = mprint::NewHandler(store, printQueue);
-  server->route("/api/measurements/print",
-                [measurementsPrint](const request::Request& r) { return measurementsPrint.HandlePrint(r); });
-  server->route("/api/version", version::HandleVersion);
-  const auto settingsHandler = settings::NewHandler(store);
-  server->route("/api/settings",
-                [settingsHandler](const request::Request& r) { return settingsHandler.HandleSettings(r); });
-  server->route(
-      "/api/settings/values",
-      [settingsHandler](const request::Request& r) { return settingsHandler.HandleSettingValues(r); },
-      true);
-  server->route("/api/mod", mod::HandleCalculateMOD);
-  server->route("/api/shutdown", shutdown::HandleShutdown);
+  AddEndpoints([&server](std::string path, HandlerFunc handler,
+                         bool blocking) { server->route(std::move(path), std::move(handler), blocking); },
+               store, printQueue);
   return server;
 }
 

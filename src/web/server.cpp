@@ -22,9 +22,8 @@
 
 #include "assets/frontend.hpp"
 #include "base/logger.hpp"
+#include "web/dispatch.hpp"
 #include "web/http_conversion.hpp"
-#include "web/path_clean.hpp"
-#include "web/websocket/upgrade.hpp"
 
 namespace tankwright::web {
 
@@ -36,8 +35,6 @@ using tcp = asio::ip::tcp;
 namespace {
 
 constexpr auto use_tuple = asio::as_tuple(asio::use_awaitable);
-constexpr std::size_t max_header_bytes = 1 << 20;
-constexpr std::size_t max_body_bytes = 1 << 20;
 
 // What the server needs to reach a connection that waits for its next
 // request; touched only on the connection's strand.
@@ -73,13 +70,6 @@ base::Result<tcp::endpoint> resolve(const std::string& addr) {
   }
   if (number > 65535) return base::fail(fmt::format("listen tcp {}: invalid port", addr));
   return tcp::endpoint(address, static_cast<unsigned short>(number));
-}
-
-bool quiet_end(const boost::system::error_code& error) {
-  return error == http::error::end_of_stream || error == asio::error::eof ||
-         error == asio::error::connection_reset || error == asio::error::operation_aborted ||
-         error == asio::error::bad_descriptor || error == asio::error::broken_pipe ||
-         error == http::error::partial_message;
 }
 
 }  // namespace
@@ -176,45 +166,34 @@ asio::awaitable<void> Server::Impl::serveConnection(tcp::socket socket) {
       }
     }
     if (error) {
-      if (!quiet_end(error)) {
-        auto answer = error == http::error::header_limit ? plainError(431, "Request Header Fields Too Large", 11)
-                      : error == http::error::body_limit ? plainError(413, "Request Entity Too Large", 11)
-                                                          : plainError(400, "Bad Request", 11);
-        co_await http::async_write(stream, answer, use_tuple);
-      }
+      if (auto answer = readFailure(error)) co_await http::async_write(stream, *answer, use_tuple);
       break;
     }
 
     BeastRequest req = parser.release();
-    const bool options_star = req.method() == http::verb::options && req.target() == "*";
-    auto r = options_star ? std::optional<request::Request>(request::Request{}) : toRequest(req);
-    if (!r) {
+    auto next = dispatch(req);
+    if (next.kind == Dispatch::Kind::bad_request) {
       auto answer = plainError(400, "Bad Request", req.version());
       co_await http::async_write(stream, answer, use_tuple);
       break;
     }
-    response::Response w;
-    if (options_star) {
-      w = response::Status(200);
-    } else if (const auto clean = cleanPath(r->path); clean != r->path) {
-      w = redirectToClean(*r, clean);
-    } else if (r->path == "/api/ws") {
-      if (auto refusal = websocket::checkUpgrade(*r)) {
-        base::log("WebSocket upgrade failed: {}", refusal->reason);
-        w = std::move(refusal->answer);
+    if (next.kind == Dispatch::Kind::websocket) {
+      // The connection belongs to the live channel from here on; stopping
+      // the server does not touch it.
+      leave(session);
+      co_await ws.HandleWebSocket(std::move(stream), std::move(req), peer);
+      co_return;
+    }
+    response::Response w = std::move(next.answer);
+    if (next.kind == Dispatch::Kind::route) {
+      const request::Request& r = next.request;
+      if (router.blocking(r)) {
+        w = co_await asio::co_spawn(
+            blocking_pool, [&]() -> asio::awaitable<response::Response> { co_return router.route(r); },
+            asio::use_awaitable);
       } else {
-        // The connection belongs to the live channel from here on; stopping
-        // the server does not touch it.
-        leave(session);
-        co_await ws.HandleWebSocket(std::move(stream), std::move(req), peer);
-        co_return;
+        w = router.route(r);
       }
-    } else if (router.blocking(*r)) {
-      w = co_await asio::co_spawn(
-          blocking_pool, [&]() -> asio::awaitable<response::Response> { co_return router.route(*r); },
-          asio::use_awaitable);
-    } else {
-      w = router.route(*r);
     }
 
     const bool keep_alive = req.keep_alive() && !session->stopping;

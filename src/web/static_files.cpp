@@ -44,7 +44,11 @@ std::string_view content_type(std::string_view name, std::string_view data) {
   return binary ? "application/octet-stream" : "text/plain; charset=utf-8";
 }
 
-response::Response redirect(std::string location, const request::Request& r) {
+// The path is the decoded one, so it is encoded again for the Location:
+// written as it is, a "?" or "%" in it would lead elsewhere, and a line
+// break would end the header.
+response::Response redirect(std::string_view path, const request::Request& r) {
+  std::string location = boost::urls::encode(path, boost::urls::pchars + '/');
   if (!r.raw_query.empty()) location += "?" + r.raw_query;
   response::Response w = response::Status(301);
   w.set_header("Location", std::move(location));
@@ -96,7 +100,7 @@ response::Response StaticFiles::list_folder(std::string_view name) const {
 
 response::Response StaticFiles::serve(const request::Request& r) const {
   const std::string_view path = r.path;
-  if (path.ends_with("/index.html")) return redirect(std::string(path.substr(0, path.size() - 10)), r);
+  if (path.ends_with("/index.html")) return redirect(path.substr(0, path.size() - 10), r);
 
   std::string_view name = path.substr(1);  // relative to the top folder
   const bool slash = name.ends_with('/');

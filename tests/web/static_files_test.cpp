@@ -60,6 +60,9 @@ TEST(StaticFiles, RedirectsListingsAndMisses) {
       {"/index.html", "lang=de", 301, "/?lang=de"},
       {"/assets", "", 301, "/assets/"},
       {"/notes/", "", 301, "/notes"},
+      // The decoded path is encoded again: nothing in it can end the header
+      // or turn into a query.
+      {"/a b?c%/\r\nSet-Cookie: x/index.html", "q=1", 301, "/a%20b%3Fc%25/%0D%0ASet-Cookie:%20x/?q=1"},
       {"/missing", "", 404, "<none>"},
       {"/assets/missing.js", "", 404, "<none>"},
       {"/api/xyz", "", 404, "<none>"},

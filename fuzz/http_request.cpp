@@ -1,0 +1,112 @@
+// Whole HTTP requests, bytes in and bytes out, handled in-process the way a
+// connection of the server handles them: Beast's parser with the server's
+// limits, the server's dispatch, and the router with every endpoint of the
+// program over a temporary database. Several requests may follow each other
+// in one input, as on a keep-alive connection. Every answer must come out as
+// a well-formed HTTP response carrying exactly the headers it was given.
+
+#include <sstream>
+
+#include <boost/asio/io_context.hpp>
+#include <boost/beast/core/flat_buffer.hpp>
+#include <boost/beast/http.hpp>
+
+#include "assets/frontend.hpp"
+#include "fuzz_support.hpp"
+#include "printing/queue.hpp"
+#include "storage/saver.hpp"
+#include "storage/storage.hpp"
+#include "web/dispatch.hpp"
+#include "web/endpoints.hpp"
+
+using namespace tankwright;
+namespace beast = boost::beast;
+namespace http = beast::http;
+
+namespace {
+
+// Made on first use, in the process that fuzzes (never before a fork).
+struct Server {
+  Server()
+      : store(storage::NewWithSaver(storage::NewSaver(":memory:").value(), io.get_executor())),
+        printQueue([](const printing::PrintPayload&) { return base::Result<>{}; }),
+        router(web::StaticFiles(assets::Frontend())) {
+    web::AddEndpoints([this](std::string path, web::HandlerFunc handler,
+                             bool blocking) { router.add(std::move(path), std::move(handler), blocking); },
+                      *store, printQueue);
+  }
+  boost::asio::io_context io;  // never run: the hub only needs an executor
+  std::unique_ptr<storage::Storage> store;
+  printing::Queue printQueue;  // jobs are taken and dropped
+  web::Router router;
+};
+
+// Writes the answer as the server would and reads it back as a client.
+void send(const web::BeastResponse& res, bool head) {
+  std::ostringstream out;
+  out << res;
+  const std::string wire = out.str();
+
+  http::response_parser<http::string_body> parser;
+  parser.skip(head);
+  parser.body_limit(16 << 20);
+  boost::system::error_code error;
+  const auto used = parser.put(boost::asio::buffer(wire), error);
+  FUZZ_CHECK(!error && parser.is_done() && used == wire.size());
+  const auto& got = parser.get();
+  FUZZ_CHECK(got.result_int() == res.result_int());
+  FUZZ_CHECK(std::distance(got.begin(), got.end()) == std::distance(res.begin(), res.end()));
+  for (const auto& field : res) FUZZ_CHECK(got[field.name_string()] == field.value());
+  FUZZ_CHECK(got.body() == res.body());
+}
+
+}  // namespace
+
+extern "C" int LLVMFuzzerInitialize(int*, char***) {
+  fuzz::quietLog();
+  // Device discovery would start lpstat for every settings request.
+  ::setenv("PATH", "", 1);
+  return 0;
+}
+
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
+  static Server server;
+  beast::flat_buffer input;
+  input.commit(boost::asio::buffer_copy(input.prepare(size), boost::asio::buffer(data, size)));
+
+  for (int requests = 0; requests < 16; ++requests) {
+    http::request_parser<http::string_body> parser;
+    parser.header_limit(web::max_header_bytes);
+    parser.body_limit(web::max_body_bytes);
+    parser.eager(true);
+    boost::system::error_code error;
+    while (!parser.is_done()) {
+      const auto used = parser.put(input.data(), error);
+      input.consume(used);
+      if (error != http::error::need_more) break;
+      error = {};
+      // The input ends inside this request: the server would see the
+      // connection close, and close too.
+      if (used == 0 || input.size() == 0) return 0;
+    }
+    if (error) {
+      if (const auto answer = web::readFailure(error)) send(*answer, false);
+      return 0;
+    }
+
+    web::BeastRequest req = parser.release();
+    const bool head = req.method() == http::verb::head;
+    auto next = web::dispatch(req);
+    if (next.kind == web::Dispatch::Kind::bad_request) {
+      send(web::plainError(400, "Bad Request", req.version()), false);
+      return 0;
+    }
+    // From here on the connection would speak WebSocket.
+    if (next.kind == web::Dispatch::Kind::websocket) return 0;
+    auto answer = next.kind == web::Dispatch::Kind::route ? server.router.route(next.request) : std::move(next.answer);
+    const bool keep_alive = req.keep_alive();
+    send(web::toBeast(std::move(answer), req, keep_alive), head);
+    if (!keep_alive) return 0;
+  }
+  return 0;
+}

@@ -1,0 +1,64 @@
+#include "web/dispatch.hpp"
+
+#include <boost/asio/error.hpp>
+#include <boost/beast/http/error.hpp>
+
+#include "base/logger.hpp"
+#include "web/path_clean.hpp"
+#include "web/router.hpp"
+#include "web/websocket/upgrade.hpp"
+
+namespace tankwright::web {
+
+namespace asio = boost::asio;
+namespace http = boost::beast::http;
+
+namespace {
+
+Dispatch next(Dispatch::Kind kind) {
+  Dispatch d;
+  d.kind = kind;
+  return d;
+}
+
+Dispatch answered(response::Response answer) {
+  Dispatch d = next(Dispatch::Kind::answer);
+  d.answer = std::move(answer);
+  return d;
+}
+
+}  // namespace
+
+Dispatch dispatch(BeastRequest& req) {
+  if (req.method() == http::verb::options && req.target() == "*") {
+    return answered(response::Status(200));
+  }
+  auto r = toRequest(req);
+  if (!r) return next(Dispatch::Kind::bad_request);
+  if (const auto clean = cleanPath(r->path); clean != r->path) {
+    return answered(redirectToClean(*r, clean));
+  }
+  if (r->path == "/api/ws") {
+    if (auto refusal = websocket::checkUpgrade(*r)) {
+      base::log("WebSocket upgrade failed: {}", refusal->reason);
+      return answered(std::move(refusal->answer));
+    }
+    return next(Dispatch::Kind::websocket);
+  }
+  Dispatch d = next(Dispatch::Kind::route);
+  d.request = std::move(*r);
+  return d;
+}
+
+std::optional<BeastResponse> readFailure(const boost::system::error_code& error) {
+  const bool ended = error == http::error::end_of_stream || error == asio::error::eof ||
+                     error == asio::error::connection_reset || error == asio::error::operation_aborted ||
+                     error == asio::error::bad_descriptor || error == asio::error::broken_pipe ||
+                     error == http::error::partial_message;
+  if (ended) return std::nullopt;
+  if (error == http::error::header_limit) return plainError(431, "Request Header Fields Too Large", 11);
+  if (error == http::error::body_limit) return plainError(413, "Request Entity Too Large", 11);
+  return plainError(400, "Bad Request", 11);
+}
+
+}  // namespace tankwright::web

@@ -1,0 +1,42 @@
+#pragma once
+
+#include <cstddef>
+#include <optional>
+
+#include <boost/system/error_code.hpp>
+
+#include "response/http_response.hpp"
+#include "web/http_conversion.hpp"
+#include "web/request/request.hpp"
+
+namespace tankwright::web {
+
+// The most one request may send.
+inline constexpr std::size_t max_header_bytes = 1 << 20;
+inline constexpr std::size_t max_body_bytes = 1 << 20;
+
+// What the server does with one request it has read. The server and the
+// fuzz target of whole requests share this, so what is fuzzed is what runs.
+struct Dispatch {
+  enum class Kind {
+    answer,        // send answer
+    route,         // hand request to the router
+    websocket,     // the live channel takes the connection over
+    bad_request,   // the target is no usable path: 400, then close
+  };
+  Kind kind = Kind::answer;
+  response::Response answer;
+  request::Request request;
+};
+
+// Everything decided before a handler runs: OPTIONS *, the target, the
+// redirect of a path that is not clean, and the live channel's handshake
+// checks (a refusal is logged).
+Dispatch dispatch(BeastRequest& req);
+
+// The answer to a request that could not be read: 431 for headers over the
+// limit, 413 for a body over it, 400 for anything malformed; nothing when the
+// connection merely ended.
+std::optional<BeastResponse> readFailure(const boost::system::error_code& error);
+
+}  // namespace tankwright::web
