@@ -19,6 +19,7 @@ class Child {
   Child(const Child&) = delete;
   Child& operator=(const Child&) = delete;
 
+  pid_t pid() const noexcept { return pid_; }
   void signal(int number) const;
   // The exit status, or nothing if the program has not ended within timeout
   // (or ended by a signal: then -signal).

@@ -4,6 +4,7 @@
 #include <stdexcept>
 #include <system_error>
 
+#include <fcntl.h>
 #include <pty.h>
 #include <sys/ioctl.h>
 #include <unistd.h>
@@ -20,6 +21,11 @@ PseudoTerminal::PseudoTerminal() {
   char name[256] = {};
   if (::openpty(&controller_, &device_, name, nullptr, nullptr) != 0) fail("openpty");
   path_ = name;
+  // Neither end may leak into a program the test starts: its copy would
+  // keep the device alive after unplug().
+  for (const int fd : {controller_, device_}) {
+    if (::fcntl(fd, F_SETFD, FD_CLOEXEC) != 0) fail("fcntl");
+  }
 
   // Start far from what the reader must set (9600 baud, two stop bits, both
   // kinds of flow control, cooked with echo, reads that may return nothing),
