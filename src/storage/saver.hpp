@@ -5,6 +5,7 @@
 #include <string>
 
 #include "base/error.hpp"
+#include "storage/count_cache.hpp"
 #include "storage/saver_provider.hpp"
 #include "storage/sqlite.hpp"
 
@@ -31,6 +32,9 @@ class Saver final : public SaverProvider {
 
   std::mutex mu;
   sqlite::Database db;
+  // Guarded by mu. Forgotten on every write of ours and whenever the file's
+  // data version shows a change by another connection.
+  CountCache counts;
 };
 
 // Opens (creating when missing) and brings up to date the database at path.

@@ -13,6 +13,7 @@ const std::string select_measurements = std::string("SELECT ") + std::string(mea
 
 base::Result<> Saver::Save(const Measurement& measurement) {
   std::lock_guard lock(mu);
+  counts.clear();
   return measurement.Id ? UpdateMeasurement(measurement) : CreateMeasurement(measurement);
 }
 
@@ -82,29 +83,36 @@ base::Result<MeasurementPage> Saver::ListMeasurements(std::int64_t limit, std::i
     return 2;
   };
 
-  MeasurementPage page;
-  {
-    auto count = db.prepare("SELECT COUNT(*) FROM measurements " + filter);
-    if (!count) return std::unexpected(count.error());
-    bind_filter(*count);
-    auto row = count->step();
-    if (!row) return std::unexpected(row.error());
-    page.total = *row ? count->column_int64(0) : 0;
-    closeRows(*count);
-  }
-
+  auto count = db.prepare("SELECT COUNT(*) FROM measurements " + filter);
+  if (!count) return std::unexpected(count.error());
   auto rows = db.prepare(select_measurements + filter + " ORDER BY timestamp DESC LIMIT ? OFFSET ?");
   if (!rows) return std::unexpected(rows.error());
   const int next = bind_filter(*rows);
   rows->bind(next, limit);
   rows->bind(next + 1, offset);
-  base::Result<MeasurementPage> result = std::move(page);
-  while (true) {
-    auto row = rows->step();
-    if (!row) {
-      result = std::unexpected(row.error());
-      break;
+  // The page's first step opens the read snapshot; only from then on does
+  // the data version show what other connections have committed. While the
+  // page has rows the count below runs in that same snapshot.
+  auto row = rows->step();
+
+  MeasurementPage page;
+  const auto version = db.data_version();
+  if (const auto cached = counts.find(version, search)) {
+    page.total = *cached;
+  } else {
+    bind_filter(*count);
+    auto counted = count->step();
+    if (!counted) {
+      if (row) closeRows(*rows);
+      return std::unexpected(counted.error());
     }
+    page.total = *counted ? count->column_int64(0) : 0;
+    closeRows(*count);
+    counts.store(version, search, page.total);
+  }
+
+  base::Result<MeasurementPage> result = std::move(page);
+  for (; row; row = rows->step()) {
     if (!*row) break;
     auto measurement = readMeasurement(*rows);
     if (!measurement) {
@@ -113,6 +121,7 @@ base::Result<MeasurementPage> Saver::ListMeasurements(std::int64_t limit, std::i
     }
     result->items.push_back(std::move(*measurement));
   }
+  if (!row) result = std::unexpected(row.error());
   closeRows(*rows);
   return result;
 }

@@ -1,0 +1,124 @@
+#include <functional>
+#include <optional>
+
+#include "database_fixture.hpp"
+#include "storage/count_cache.hpp"
+
+namespace tankwright::storage {
+namespace {
+
+// The totals of the list are kept between requests; these tests change the
+// log in every way there is and look at the next total at once.
+class ListTotalsTest : public DatabaseTest {
+ protected:
+  void SetUp() override {
+    DatabaseTest::SetUp();
+    auto opened = sqlite::Database::open(db_file());
+    ASSERT_TRUE(opened);
+    other.emplace(std::move(*opened));
+  }
+
+  // Runs SQL on the other connection, which stays open all along like a
+  // second program working on the same file.
+  void elsewhere(const std::string& statement) {
+    auto done = other->exec(statement);
+    ASSERT_TRUE(done) << statement << ": " << done.error().message();
+  }
+
+  std::int64_t total(const std::string& search, std::int64_t offset = 0) {
+    auto page = store->ListMeasurements(20, offset, search);
+    EXPECT_TRUE(page) << page.error().message();
+    return page ? page->total : -1;
+  }
+
+  Measurement entry(std::string blender, std::string customer) {
+    Measurement m;
+    m.Timestamp = ++clock;
+    m.Oxygen = 32;
+    m.Temperature = 20;
+    m.Pressure = 1013;
+    m.TankPressure = 200;
+    m.Mod = 33;
+    m.Blender = std::move(blender);
+    m.Customer = std::move(customer);
+    return m;
+  }
+
+  std::optional<sqlite::Database> other;
+  std::int64_t clock = 1000;
+};
+
+TEST_F(ListTotalsTest, AnEntryWrittenByAnotherConnectionIsCountedAtOnce) {
+  ASSERT_TRUE(store->SaveMeasurement(entry("Ann", "Mustermann")));
+  ASSERT_TRUE(store->SaveMeasurement(entry("Bob", "Weber")));
+  EXPECT_EQ(total(""), 2);
+  EXPECT_EQ(total("mu"), 1);
+
+  elsewhere("INSERT INTO measurements (timestamp, oxygen, helium, temperature, pressure, blender, customer) "
+            "VALUES (5000, 21, 0, 20, 1013, 'Mutz', 'Eve')");
+  EXPECT_EQ(total(""), 3);
+  EXPECT_EQ(total("mu"), 2);
+  auto page = store->ListMeasurements(20, 0, "");
+  ASSERT_TRUE(page);
+  ASSERT_FALSE(page->items.empty());
+  EXPECT_EQ(page->items.front().Blender, "Mutz");
+}
+
+TEST_F(ListTotalsTest, TotalsFollowEveryKindOfChange) {
+  ASSERT_TRUE(store->SaveMeasurement(entry("Ann", "Mustermann")));
+  ASSERT_TRUE(store->SaveMeasurement(entry("Bob", "Weber")));
+  const struct {
+    std::string change;
+    std::function<void()> apply;
+    std::int64_t all;
+    std::int64_t mu;
+  } steps[] = {
+      {"nothing changed", [] {}, 2, 1},
+      {"our new entry", [&] { ASSERT_TRUE(store->SaveMeasurement(entry("Mueller", "Ann"))); }, 3, 2},
+      {"our correction of a name",
+       [&] {
+         auto m = entry("Bob", "Mumm");
+         m.Id = "2";
+         ASSERT_TRUE(store->SaveMeasurement(m));
+       },
+       3, 3},
+      {"a name changed elsewhere", [&] { elsewhere("UPDATE measurements SET customer = 'Ann' WHERE id = 1"); }, 3, 2},
+      {"an entry deleted elsewhere", [&] { elsewhere("DELETE FROM measurements WHERE id = 3"); }, 2, 1},
+      {"a transaction of several entries elsewhere",
+       [&] {
+         elsewhere("BEGIN");
+         for (int i = 0; i < 3; ++i) {
+           elsewhere("INSERT INTO measurements (timestamp, oxygen, helium, temperature, pressure, blender, customer) "
+                     "VALUES (1, 21, 0, 20, 1013, 'Muck', '')");
+         }
+         elsewhere("COMMIT");
+       },
+       5, 4},
+      {"every entry deleted elsewhere", [&] { elsewhere("DELETE FROM measurements"); }, 0, 0},
+  };
+  for (const auto& step : steps) {
+    step.apply();
+    // Twice each: the second answer may come from what the first one counted.
+    for (int again = 0; again < 2; ++again) {
+      EXPECT_EQ(total(""), step.all) << step.change;
+      EXPECT_EQ(total("mu"), step.mu) << step.change;
+      // A page past the end has no row to hold the snapshot open.
+      EXPECT_EQ(total("", 100), step.all) << step.change;
+    }
+  }
+}
+
+TEST_F(ListTotalsTest, ManyDifferentSearchesAllGetTheirOwnTotals) {
+  for (int i = 0; i < 10; ++i) ASSERT_TRUE(store->SaveMeasurement(entry("B" + std::to_string(i), "")));
+  // More texts than are kept, one too long to keep, each asked twice.
+  std::vector<std::pair<std::string, std::int64_t>> searches;
+  for (int i = 0; i < 10; ++i) searches.emplace_back("B" + std::to_string(i), 1);
+  for (std::size_t i = 0; i < CountCache::maxEntries; ++i) searches.emplace_back("x" + std::to_string(i), 0);
+  searches.emplace_back(std::string(CountCache::maxSearchBytes + 1, '%'), 10);
+  for (int round = 0; round < 2; ++round) {
+    for (const auto& [search, expected] : searches) EXPECT_EQ(total(search), expected) << search.substr(0, 20);
+  }
+}
+
+}  // namespace
+}  // namespace tankwright::storage
