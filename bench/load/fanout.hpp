@@ -1,0 +1,59 @@
+#pragma once
+
+#include <chrono>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace tankwright::bench {
+
+// A pseudo-terminal that the server reads as its analyzer's serial port.
+class Analyzer {
+ public:
+  Analyzer();
+  ~Analyzer();
+  Analyzer(const Analyzer&) = delete;
+  Analyzer& operator=(const Analyzer&) = delete;
+
+  // The device path to store as the serial port.
+  const std::string& path() const noexcept { return path_; }
+  void write(std::string_view bytes) const;
+
+ private:
+  int controller_ = -1;
+  int device_ = -1;
+  std::string path_;
+};
+
+struct FanoutResult {
+  double p50Us = 0;
+  double p99Us = 0;
+  double maxUs = 0;
+  double delivered = 0;  // fraction of readings × clients that arrived
+};
+
+// Open WebSocket clients of the live channel, read on one thread through
+// epoll. A frame's arrival time is when epoll reported its socket readable,
+// so the time spent on the other sockets is not charged to it.
+class FanoutClients {
+ public:
+  FanoutClients(unsigned short port, int count);
+  ~FanoutClients();
+  FanoutClients(const FanoutClients&) = delete;
+  FanoutClients& operator=(const FanoutClients&) = delete;
+
+  // Writes lines analyzer lines, one every interval, each with its own
+  // timestamp, and times each one from the write to its "sample_data" frame
+  // at every client. Waits at most a second after the last line.
+  FanoutResult measure(const Analyzer& analyzer, int lines, std::chrono::microseconds interval);
+
+ private:
+  struct Client {
+    int fd = -1;
+    std::string pending;  // bytes of an incomplete frame
+  };
+  std::vector<Client> clients_;
+  int epoll_ = -1;
+};
+
+}  // namespace tankwright::bench

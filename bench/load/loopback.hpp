@@ -1,0 +1,20 @@
+#pragma once
+
+#include <optional>
+#include <string>
+
+namespace tankwright::bench {
+
+// A blocking TCP connection to 127.0.0.1:port; -1 when refused.
+int connectLoopback(unsigned short port);
+
+// Sends one GET with "Connection: close" and reads the whole answer;
+// nothing when the server does not answer.
+std::optional<std::string> httpGet(unsigned short port, const std::string& target);
+
+// Opens a WebSocket connection to /api/ws (handshake done, socket still
+// blocking); -1 when the upgrade fails. Bytes that came after the handshake
+// answer go to rest.
+int openWebSocket(unsigned short port, std::string& rest);
+
+}  // namespace tankwright::bench

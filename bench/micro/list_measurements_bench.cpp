@@ -1,0 +1,66 @@
+#include <cstdlib>
+#include <memory>
+
+#include <benchmark/benchmark.h>
+
+#include "storage/saver.hpp"
+#include "support/sample_log.hpp"
+#include "support/scratch_dir.hpp"
+
+namespace tankwright::storage {
+namespace {
+
+constexpr int logSize = 100000;
+
+// One log of 100,000 entries for the whole run, opened the way the program
+// opens it.
+struct SharedLog {
+  bench::ScratchDir dir;
+  std::unique_ptr<Saver> saver;
+
+  SharedLog() {
+    if (auto filled = bench::fillLog(dir.path(), logSize); !filled) std::abort();
+    auto opened = NewSaver((dir.path() / "tankwright.db").string());
+    if (!opened) std::abort();
+    saver = std::move(*opened);
+  }
+  ~SharedLog() { (void)saver->Close(); }
+};
+
+Saver& sharedSaver() {
+  static SharedLog log;
+  return *log.saver;
+}
+
+void list(benchmark::State& state, Saver& saver, std::int64_t offset, const std::string& search) {
+  auto page = saver.ListMeasurements(20, offset, search);
+  if (!page || page->items.size() != 20) state.SkipWithError("unexpected page");
+  benchmark::DoNotOptimize(page);
+}
+
+// A page of 20 as the log view asks for it, with nothing written in between.
+void BM_ListMeasurements(benchmark::State& state, std::int64_t offset, const char* search) {
+  auto& saver = sharedSaver();
+  for (auto _ : state) list(state, saver, offset, search);
+}
+BENCHMARK_CAPTURE(BM_ListMeasurements, first_page, 0, "")->Unit(benchmark::kMicrosecond);
+BENCHMARK_CAPTURE(BM_ListMeasurements, offset_50000, 50000, "")->Unit(benchmark::kMicrosecond);
+BENCHMARK_CAPTURE(BM_ListMeasurements, search_mu, 0, bench::searchText)->Unit(benchmark::kMicrosecond);
+
+// The same right after an entry was corrected: the total is counted afresh.
+// The correction itself (an UPDATE that changes nothing) is not timed.
+void BM_ListMeasurementsAfterWrite(benchmark::State& state, std::int64_t offset, const char* search) {
+  auto& saver = sharedSaver();
+  Measurement correction{.Id = "1", .TankPressure = 200, .Mod = 33, .Blender = "Anna Berger", .Customer = "Müller"};
+  for (auto _ : state) {
+    state.PauseTiming();
+    if (!saver.Save(correction)) state.SkipWithError("save failed");
+    state.ResumeTiming();
+    list(state, saver, offset, search);
+  }
+}
+BENCHMARK_CAPTURE(BM_ListMeasurementsAfterWrite, first_page, 0, "")->Unit(benchmark::kMicrosecond);
+BENCHMARK_CAPTURE(BM_ListMeasurementsAfterWrite, search_mu, 0, bench::searchText)->Unit(benchmark::kMicrosecond);
+
+}  // namespace
+}  // namespace tankwright::storage

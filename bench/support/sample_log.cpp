@@ -1,0 +1,67 @@
+#include "support/sample_log.hpp"
+
+#include <array>
+#include <random>
+#include <string_view>
+
+#include "storage/measurement.hpp"
+#include "storage/saver.hpp"
+#include "storage/sqlite.hpp"
+
+namespace tankwright::bench {
+
+namespace {
+
+constexpr std::array<std::string_view, 6> blenders = {
+    "Anna Berger", "Jonas Keller", "Mia Mustermann", "Lukas Weber", "Sophie Braun", "Ben Fischer",
+};
+constexpr std::array<std::string_view, 10> customers = {
+    "Tauchschule Nord", "Müller",      "Peter Schmidt", "Laura Hoffmann", "Dive Center Süd",
+    "Felix Wagner",     "Emma Schulz", "Noah Becker",   "Hannah Koch",    "Paul Richter",
+};
+
+base::Result<> insertEntries(storage::sqlite::Database& db, int count) {
+  auto insert = db.prepare(
+      "INSERT INTO measurements (timestamp, oxygen, helium, temperature, pressure, tank_pressure, mod, "
+      "blender, customer) VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?)");
+  if (!insert) return std::unexpected(insert.error());
+  std::mt19937 random(20240501);
+  std::uniform_real_distribution<float> oxygen(21, 40), helium(0, 45), temperature(15, 30), pressure(980, 1030);
+  std::uniform_int_distribution<int> tank(150, 300), mod(6, 60);
+  constexpr std::int64_t start = 1600000000;
+  for (int i = 0; i < count; ++i) {
+    insert->bind(0, start + std::int64_t{i} * 60);
+    insert->bind(1, static_cast<double>(storage::round(oxygen(random))));
+    insert->bind(2, static_cast<double>(storage::round(helium(random))));
+    insert->bind(3, static_cast<double>(storage::round(temperature(random))));
+    insert->bind(4, static_cast<double>(storage::round(pressure(random))));
+    insert->bind(5, std::int64_t{tank(random)});
+    insert->bind(6, std::int64_t{mod(random)});
+    insert->bind(7, blenders[random() % blenders.size()]);
+    insert->bind(8, customers[random() % customers.size()]);
+    if (auto done = insert->step(); !done) return std::unexpected(done.error());
+    if (auto reset = insert->reset(); !reset) return reset;
+  }
+  return {};
+}
+
+}  // namespace
+
+base::Result<> fillLog(const std::filesystem::path& dir, int count) {
+  const std::string file = (dir / "tankwright.db").string();
+  // The program's own schema and defaults first.
+  {
+    auto saver = storage::NewSaver(file);
+    if (!saver) return std::unexpected(saver.error());
+    if (auto closed = (*saver)->Close(); !closed) return closed;
+  }
+  auto db = storage::sqlite::Database::open(file);
+  if (!db) return std::unexpected(db.error());
+  // One transaction: a commit per entry would take minutes.
+  if (auto begun = db->exec("BEGIN"); !begun) return begun;
+  if (auto inserted = insertEntries(*db, count); !inserted) return inserted;
+  if (auto committed = db->exec("COMMIT"); !committed) return committed;
+  return db->close();
+}
+
+}  // namespace tankwright::bench
