@@ -9,9 +9,26 @@
 
 namespace tankwright::response {
 
+namespace {
+
+// Printable ASCII other than the quote and the backslash needs no escape.
+bool plain(char c) {
+  const auto u = static_cast<unsigned char>(c);
+  return u >= 0x20 && u < 0x80 && c != '"' && c != '\\';
+}
+
+}  // namespace
+
 void append_json_string(std::string& out, std::string_view text) {
   out.push_back('"');
   while (!text.empty()) {
+    // Names and keys are mostly plain: copy such runs in one piece.
+    std::size_t run = 0;
+    while (run < text.size() && plain(text[run])) ++run;
+    out.append(text.data(), run);
+    text.remove_prefix(run);
+    if (text.empty()) break;
+
     const auto decoded = base::decode_utf8(text);
     if (!decoded) {
       out += "\xEF\xBF\xBD";
@@ -107,7 +124,9 @@ JsonWriter& JsonWriter::value(std::string_view text) {
 
 JsonWriter& JsonWriter::value(std::int64_t number) {
   separate();
-  out_ += fmt::format("{}", number);
+  char buffer[24];
+  const auto result = std::to_chars(buffer, buffer + sizeof buffer, number);
+  out_.append(buffer, result.ptr);
   return *this;
 }
 
