@@ -49,6 +49,7 @@ void send(const web::BeastResponse& res, bool head) {
 
   http::response_parser<http::string_body> parser;
   parser.skip(head);
+  parser.eager(true);
   parser.body_limit(16 << 20);
   boost::system::error_code error;
   const auto used = parser.put(boost::asio::buffer(wire), error);

@@ -8,3 +8,6 @@ bash scripts/build.sh
 # run so that its compile does not compete with them.
 bash scripts/build-armhf.sh "${BUILD_DIR:-build}/armhf"
 ctest --test-dir "${BUILD_DIR:-build}" --output-on-failure -j"$(nproc)"
+# The C++ suites again under AddressSanitizer, UndefinedBehaviorSanitizer and
+# ThreadSanitizer, with the replay of every fuzz corpus.
+bash scripts/test-sanitizers.sh
