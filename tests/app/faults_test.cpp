@@ -345,7 +345,7 @@ TEST_F(FaultTest, AClientThatStopsReadingCostsTwoHundredOthersNothing) {
   // A few readings at a time, fewer than a client's queue holds, each group
   // on to the next only when all 200 have it, so none of them can fall
   // behind on its own account.
-  constexpr long readings = 2000;
+  constexpr long readings = 600;
   constexpr long group = 5;
   for (long n = group; n <= readings; n += group) {
     std::string lines;

@@ -94,6 +94,7 @@ int main(int argc, char** argv) {
   std::atomic<long> errors{0};
   std::atomic<long> requests{0};
   std::vector<std::string> answered;  // customers of saves answered 201 (saver thread only)
+  std::atomic<long> answered_count{0};  // its size, for the reports
 
   std::thread feeder([&] {
     const auto period = std::chrono::nanoseconds(1'000'000'000 / options.rate);
@@ -113,6 +114,7 @@ int main(int argc, char** argv) {
       const auto answer = client.request("POST", "/api/measurements", test::measurement_json(customer));
       if (answer && answer->status == 201) {
         answered.push_back(customer);
+        ++answered_count;
       } else {
         ++errors;
       }
@@ -142,8 +144,8 @@ int main(int argc, char** argv) {
     last_rss = resident_kib(program.child().pid());
     if (first_rss < 0) first_rss = last_rss;
     const auto seconds = std::chrono::duration_cast<std::chrono::seconds>(Clock::now() - start).count();
-    std::printf("%7llds %10ld %10ld %10ld %8zu %8ld\n", static_cast<long long>(seconds), last_rss, sent.load(),
-                live.everyone_has(), answered.size(), errors.load());
+    std::printf("%7llds %10ld %10ld %10ld %8ld %8ld\n", static_cast<long long>(seconds), last_rss, sent.load(),
+                live.everyone_has(), answered_count.load(), errors.load());
     std::fflush(stdout);
   }
   stop = true;
