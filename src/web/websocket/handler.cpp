@@ -49,9 +49,11 @@ struct Connection {
 
 // Reads and throws away what the client sends, in pieces, so a message of
 // any size costs no memory. Control frames (pings, pongs, close) are handled
-// inside these reads.
+// inside these reads. The pieces are small: the scratch lives in the
+// coroutine's frame for as long as the connection does, and clients send
+// next to nothing.
 asio::awaitable<void> readAndDiscard(std::shared_ptr<Connection> conn) {
-  char scratch[4096];
+  char scratch[512];
   while (true) {
     auto [error, n] = co_await conn->ws.async_read_some(asio::buffer(scratch), use_tuple);
     if (error) break;
