@@ -1,8 +1,7 @@
 #include "web/router.hpp"
 
-#include <boost/url/url.hpp>
-
 #include "web/html_escape.hpp"
+#include "web/location.hpp"
 
 namespace tankwright::web {
 
@@ -25,14 +24,12 @@ bool Router::blocking(const request::Request& r) const {
 }
 
 response::Response redirectToClean(const request::Request& r, const std::string& clean) {
-  boost::urls::url location;
-  location.set_path(clean);
-  if (!r.raw_query.empty()) location.set_encoded_query(r.raw_query);
+  const std::string location = redirectLocation(clean, r);
   response::Response w = response::Status(301);
-  w.set_header("Location", std::string(location.buffer()));
+  w.set_header("Location", location);
   if (r.method == "GET" || r.method == "HEAD") {
     w.set_header("Content-Type", "text/html; charset=utf-8");
-    w.body = "<a href=\"" + html_escape(location.buffer()) + "\">Moved Permanently</a>.\n\n";
+    w.body = "<a href=\"" + html_escape(location) + "\">Moved Permanently</a>.\n\n";
   }
   return w;
 }

@@ -9,6 +9,7 @@
 
 #include "web/byte_ranges.hpp"
 #include "web/html_escape.hpp"
+#include "web/location.hpp"
 
 namespace tankwright::web {
 
@@ -44,14 +45,9 @@ std::string_view content_type(std::string_view name, std::string_view data) {
   return binary ? "application/octet-stream" : "text/plain; charset=utf-8";
 }
 
-// The path is the decoded one, so it is encoded again for the Location:
-// written as it is, a "?" or "%" in it would lead elsewhere, and a line
-// break would end the header.
 response::Response redirect(std::string_view path, const request::Request& r) {
-  std::string location = boost::urls::encode(path, boost::urls::pchars + '/');
-  if (!r.raw_query.empty()) location += "?" + r.raw_query;
   response::Response w = response::Status(301);
-  w.set_header("Location", std::move(location));
+  w.set_header("Location", redirectLocation(path, r));
   return w;
 }
 

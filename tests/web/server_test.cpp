@@ -28,6 +28,9 @@ TEST_F(ServerTest, RoutesAndCleansPaths) {
       {"POST", "/api/./mod", 301, "/api/mod", ""},
       {"GET", "/a/../%2e%2e/index.html", 301, "/index.html", "<a href=\"/index.html\">Moved Permanently</a>.\n\n"},
       {"GET", "/index.html", 301, "/", ""},
+      {"POST", "//", 301, "/", ""},
+      {"POST", "/../", 301, "/", ""},
+      {"POST", "/a%20b/./c%3Fd?q=1", 301, "/a%20b/c%3Fd?q=1", ""},
       {"GET", "/api/shutdown", 200, "", "{\"available\":false}\n"},
       {"PATCH", "/api/shutdown", 405, "", ""},
   };
