@@ -32,4 +32,7 @@ class DatabaseTest : public ::testing::Test {
   std::unique_ptr<Storage> store;
 };
 
+// A log entry that passes every check, at timestamp, by blender for customer.
+Measurement entry(std::int64_t timestamp, std::string blender, std::string customer = "");
+
 }  // namespace tankwright::storage

@@ -32,16 +32,7 @@ class ListTotalsTest : public DatabaseTest {
   }
 
   Measurement entry(std::string blender, std::string customer) {
-    Measurement m;
-    m.Timestamp = ++clock;
-    m.Oxygen = 32;
-    m.Temperature = 20;
-    m.Pressure = 1013;
-    m.TankPressure = 200;
-    m.Mod = 33;
-    m.Blender = std::move(blender);
-    m.Customer = std::move(customer);
-    return m;
+    return storage::entry(++clock, std::move(blender), std::move(customer));
   }
 
   std::optional<sqlite::Database> other;

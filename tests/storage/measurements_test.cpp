@@ -5,19 +5,6 @@ namespace {
 
 using MeasurementsTest = DatabaseTest;
 
-Measurement entry(std::int64_t timestamp, std::string blender, std::string customer = "") {
-  Measurement m;
-  m.Timestamp = timestamp;
-  m.Oxygen = 32;
-  m.Temperature = 20;
-  m.Pressure = 1013;
-  m.TankPressure = 200;
-  m.Mod = 33;
-  m.Blender = std::move(blender);
-  m.Customer = std::move(customer);
-  return m;
-}
-
 TEST(Round, OneDecimalHalvesAwayFromZeroOnTheWidenedValue) {
   const struct {
     float in;
