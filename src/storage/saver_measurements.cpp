@@ -83,8 +83,6 @@ base::Result<MeasurementPage> Saver::ListMeasurements(std::int64_t limit, std::i
     return 2;
   };
 
-  auto count = db.prepare("SELECT COUNT(*) FROM measurements " + filter);
-  if (!count) return std::unexpected(count.error());
   auto rows = db.prepare(select_measurements + filter + " ORDER BY timestamp DESC LIMIT ? OFFSET ?");
   if (!rows) return std::unexpected(rows.error());
   const int next = bind_filter(*rows);
@@ -95,17 +93,22 @@ base::Result<MeasurementPage> Saver::ListMeasurements(std::int64_t limit, std::i
   // page has rows the count below runs in that same snapshot.
   auto row = rows->step();
 
+  // Gives up on the page; its statement is closed as after a normal read.
+  const auto abandon = [&](base::Error error) -> base::Result<MeasurementPage> {
+    if (row) closeRows(*rows);
+    return std::unexpected(std::move(error));
+  };
+
   MeasurementPage page;
   const auto version = db.data_version();
   if (const auto cached = counts.find(version, search)) {
     page.total = *cached;
   } else {
+    auto count = db.prepare("SELECT COUNT(*) FROM measurements " + filter);
+    if (!count) return abandon(count.error());
     bind_filter(*count);
     auto counted = count->step();
-    if (!counted) {
-      if (row) closeRows(*rows);
-      return std::unexpected(counted.error());
-    }
+    if (!counted) return abandon(counted.error());
     page.total = *counted ? count->column_int64(0) : 0;
     closeRows(*count);
     counts.store(version, search, page.total);
