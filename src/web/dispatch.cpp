@@ -50,7 +50,7 @@ Dispatch dispatch(BeastRequest& req) {
   return d;
 }
 
-std::optional<BeastResponse> readFailure(const boost::system::error_code& error) {
+std::optional<WireResponse> readFailure(const boost::system::error_code& error) {
   const bool ended = error == http::error::end_of_stream || error == asio::error::eof ||
                      error == asio::error::connection_reset || error == asio::error::operation_aborted ||
                      error == asio::error::bad_descriptor || error == asio::error::broken_pipe ||

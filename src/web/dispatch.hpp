@@ -37,6 +37,6 @@ Dispatch dispatch(BeastRequest& req);
 // The answer to a request that could not be read: 431 for headers over the
 // limit, 413 for a body over it, 400 for anything malformed; nothing when the
 // connection merely ended.
-std::optional<BeastResponse> readFailure(const boost::system::error_code& error);
+std::optional<WireResponse> readFailure(const boost::system::error_code& error);
 
 }  // namespace tankwright::web

@@ -1,7 +1,10 @@
 #include "web/http_conversion.hpp"
 
+#include <charconv>
 #include <chrono>
 
+#include <boost/algorithm/string/predicate.hpp>
+#include <boost/beast/http/status.hpp>
 #include <boost/url/parse.hpp>
 #include <fmt/chrono.h>
 #include <fmt/format.h>
@@ -12,9 +15,31 @@ namespace http = boost::beast::http;
 
 namespace {
 
-std::string http_date() {
-  return fmt::format("{:%a, %d %b %Y %H:%M:%S} GMT",
-                     std::chrono::floor<std::chrono::seconds>(std::chrono::system_clock::now()));
+// The Date header's text, made anew only when the second changes.
+std::string_view http_date() {
+  thread_local std::chrono::sys_seconds made{};
+  thread_local std::string text;
+  const auto now = std::chrono::floor<std::chrono::seconds>(std::chrono::system_clock::now());
+  if (now != made || text.empty()) {
+    text = fmt::format("{:%a, %d %b %Y %H:%M:%S} GMT", now);
+    made = now;
+  }
+  return text;
+}
+
+void appendNumber(std::string& out, std::uint64_t n) {
+  char digits[20];
+  const auto end = std::to_chars(digits, digits + sizeof digits, n).ptr;
+  out.append(digits, end);
+}
+
+void appendField(std::string& out, std::string_view name, std::string_view value) {
+  out.append(name).append(": ").append(value).append("\r\n");
+}
+
+bool ownedByServer(std::string_view name) {
+  return boost::algorithm::iequals(name, "Date") || boost::algorithm::iequals(name, "Connection") ||
+         boost::algorithm::iequals(name, "Content-Length");
 }
 
 }  // namespace
@@ -40,29 +65,45 @@ std::optional<request::Request> toRequest(BeastRequest& req) {
   return r;
 }
 
-BeastResponse toBeast(response::Response w, const BeastRequest& req, bool keep_alive) {
-  BeastResponse res(static_cast<http::status>(w.status), req.version());
-  for (auto& [name, value] : w.headers) res.insert(name, value);
-  res.set(http::field::date, http_date());
-  res.keep_alive(keep_alive);
-  const auto size = w.body.size();
-  if (req.method() == http::verb::head) {
-    res.content_length(size);
-  } else {
-    res.body() = std::move(w.body);
-    res.prepare_payload();
+WireResponse toWire(response::Response w, unsigned version, bool head_request, bool keep_alive) {
+  WireResponse wire;
+  std::string& out = wire.head;
+  out.reserve(160);
+  out.append("HTTP/");
+  out.push_back(static_cast<char>('0' + version / 10));
+  out.push_back('.');
+  out.push_back(static_cast<char>('0' + version % 10));
+  out.push_back(' ');
+  appendNumber(out, static_cast<unsigned>(w.status));
+  out.push_back(' ');
+  out.append(http::obsolete_reason(static_cast<http::status>(w.status)));
+  out.append("\r\n");
+  for (const auto& [name, value] : w.headers) {
+    if (!ownedByServer(name)) appendField(out, name, value);
   }
-  return res;
+  appendField(out, "Date", http_date());
+  // HTTP/1.1 keeps a connection open unless told otherwise, 1.0 closes it
+  // unless told otherwise.
+  if (version >= 11 && !keep_alive) appendField(out, "Connection", "close");
+  if (version < 11 && keep_alive) appendField(out, "Connection", "keep-alive");
+  // Answers that can have no body carry no length either.
+  const bool bodiless = w.status / 100 == 1 || w.status == 204 || w.status == 304;
+  if (!bodiless) {
+    out.append("Content-Length: ");
+    appendNumber(out, w.body.size());
+    out.append("\r\n");
+  }
+  out.append("\r\n");
+  if (!head_request) wire.body = std::move(w.body);
+  return wire;
 }
 
-BeastResponse plainError(int status, std::string_view text, unsigned version) {
-  BeastResponse res(static_cast<http::status>(status), version);
-  res.set(http::field::content_type, "text/plain; charset=utf-8");
-  res.set(http::field::date, http_date());
-  res.keep_alive(false);
-  res.body() = fmt::format("{} {}", status, text);
-  res.prepare_payload();
-  return res;
+WireResponse plainError(int status, std::string_view text, unsigned version) {
+  response::Response w;
+  w.status = status;
+  w.set_header("Content-Type", "text/plain; charset=utf-8");
+  w.body = fmt::format("{} {}", status, text);
+  return toWire(std::move(w), version, false, false);
 }
 
 }  // namespace tankwright::web

@@ -9,14 +9,16 @@
 #include <boost/asio/as_tuple.hpp>
 #include <boost/asio/co_spawn.hpp>
 #include <boost/asio/detached.hpp>
+#include <boost/asio/io_context.hpp>
 #include <boost/asio/ip/tcp.hpp>
 #include <boost/asio/post.hpp>
 #include <boost/asio/steady_timer.hpp>
 #include <boost/asio/strand.hpp>
 #include <boost/asio/thread_pool.hpp>
 #include <boost/asio/use_awaitable.hpp>
+#include <boost/asio/write.hpp>
+#include <boost/beast/core/buffers_to_string.hpp>
 #include <boost/beast/core/flat_buffer.hpp>
-#include <boost/beast/core/tcp_stream.hpp>
 #include <boost/beast/http.hpp>
 #include <fmt/format.h>
 
@@ -40,7 +42,7 @@ constexpr auto use_tuple = asio::as_tuple(asio::use_awaitable);
 // request; touched only on the connection's strand.
 struct Session {
   asio::any_io_executor strand;
-  beast::tcp_stream* stream = nullptr;  // null once the connection is gone
+  tcp::socket* socket = nullptr;  // null once the connection is gone
   beast::flat_buffer* buffer = nullptr;
   bool waiting = false;
   bool stopping = false;
@@ -98,7 +100,7 @@ struct Server::Impl : std::enable_shared_from_this<Impl> {
 
   // On the session's strand.
   void leave(const std::shared_ptr<Session>& session) {
-    session->stream = nullptr;
+    session->socket = nullptr;
     session->buffer = nullptr;
     std::lock_guard lock(mu);
     sessions.erase(session);
@@ -118,9 +120,9 @@ struct Server::Impl : std::enable_shared_from_this<Impl> {
       asio::post(session->strand, [session] {
         session->stopping = true;
         // Idle connections go now; busy ones after their answer.
-        if (session->waiting && session->stream != nullptr && session->buffer->size() == 0) {
+        if (session->waiting && session->socket != nullptr && session->buffer->size() == 0) {
           boost::system::error_code ignored_close;
-          session->stream->socket().close(ignored_close);
+          session->socket->close(ignored_close);
         }
       });
     }
@@ -137,51 +139,54 @@ asio::awaitable<void> Server::Impl::serveConnection(tcp::socket socket) {
   const std::string peer = peer_error ? std::string("unknown")
                                       : (remote.address().is_v6() ? fmt::format("[{}]:{}", remote.address().to_string(), remote.port())
                                                                   : fmt::format("{}:{}", remote.address().to_string(), remote.port()));
-  beast::tcp_stream stream(std::move(socket));
   beast::flat_buffer buffer;
   auto session = std::make_shared<Session>();
-  session->strand = stream.get_executor();
-  session->stream = &stream;
+  session->strand = socket.get_executor();
+  session->socket = &socket;
   session->buffer = &buffer;
   if (!enter(session)) co_return;
 
+  const auto send = [&socket](const WireResponse& wire) {
+    return asio::async_write(socket, std::array{asio::buffer(wire.head), asio::buffer(wire.body)}, use_tuple);
+  };
   while (true) {
     http::request_parser<http::string_body> parser;
     parser.header_limit(max_header_bytes);
     parser.body_limit(max_body_bytes);
     session->waiting = true;
-    auto [header_error, header_bytes] = co_await http::async_read_header(stream, buffer, parser, use_tuple);
+    auto [header_error, header_bytes] = co_await http::async_read_header(socket, buffer, parser, use_tuple);
     session->waiting = false;
     boost::system::error_code error = header_error;
     if (!error && !parser.is_done()) {
       const auto expect = parser.get()[http::field::expect];
       if (beast::iequals(expect, "100-continue")) {
-        http::response<http::empty_body> proceed(http::status::continue_, parser.get().version());
-        auto [continue_error, n] = co_await http::async_write(stream, proceed, use_tuple);
+        const std::string_view proceed = parser.get().version() == 10 ? "HTTP/1.0 100 Continue\r\n\r\n"
+                                                                       : "HTTP/1.1 100 Continue\r\n\r\n";
+        auto [continue_error, n] = co_await asio::async_write(socket, asio::buffer(proceed), use_tuple);
         error = continue_error;
       }
       if (!error) {
-        auto [body_error, body_bytes] = co_await http::async_read(stream, buffer, parser, use_tuple);
+        auto [body_error, body_bytes] = co_await http::async_read(socket, buffer, parser, use_tuple);
         error = body_error;
       }
     }
     if (error) {
-      if (auto answer = readFailure(error)) co_await http::async_write(stream, *answer, use_tuple);
+      if (auto answer = readFailure(error)) co_await send(*answer);
       break;
     }
 
     BeastRequest req = parser.release();
     auto next = dispatch(req);
     if (next.kind == Dispatch::Kind::bad_request) {
-      auto answer = plainError(400, "Bad Request", req.version());
-      co_await http::async_write(stream, answer, use_tuple);
+      co_await send(plainError(400, "Bad Request", req.version()));
       break;
     }
     if (next.kind == Dispatch::Kind::websocket) {
       // The connection belongs to the live channel from here on; stopping
       // the server does not touch it.
       leave(session);
-      co_await ws.HandleWebSocket(std::move(stream), std::move(req), peer);
+      std::string early = beast::buffers_to_string(buffer.data());
+      co_await ws.HandleWebSocket(std::move(socket), std::move(req), peer, std::move(early));
       co_return;
     }
     response::Response w = std::move(next.answer);
@@ -197,14 +202,14 @@ asio::awaitable<void> Server::Impl::serveConnection(tcp::socket socket) {
     }
 
     const bool keep_alive = req.keep_alive() && !session->stopping;
-    auto res = toBeast(std::move(w), req, keep_alive);
-    auto [write_error, written] = co_await http::async_write(stream, res, use_tuple);
+    const auto wire = toWire(std::move(w), req.version(), req.method() == http::verb::head, keep_alive);
+    auto [write_error, written] = co_await send(wire);
     if (write_error || !keep_alive || session->stopping) break;
   }
   leave(session);
   boost::system::error_code ignored;
-  stream.socket().shutdown(tcp::socket::shutdown_send, ignored);
-  stream.socket().close(ignored);
+  socket.shutdown(tcp::socket::shutdown_send, ignored);
+  socket.close(ignored);
 }
 
 asio::awaitable<base::Result<>> Server::Impl::serve(std::shared_ptr<base::Context> ctx, std::string addr) {
@@ -216,6 +221,7 @@ asio::awaitable<base::Result<>> Server::Impl::serve(std::shared_ptr<base::Contex
   auto endpoint = resolve(addr);
   if (!endpoint) co_return std::unexpected(endpoint.error());
   const auto executor = co_await asio::this_coro::executor;
+  ws.Start(strand->get_inner_executor());
   acceptor.emplace(executor);
   boost::system::error_code error;
   acceptor->open(endpoint->protocol(), error);
@@ -231,7 +237,10 @@ asio::awaitable<base::Result<>> Server::Impl::serve(std::shared_ptr<base::Contex
     self->stop();
   }, asio::detached);
 
-  const auto io = strand->get_inner_executor();
+  // Each connection runs on a strand of its own over the io_context itself
+  // (one level of type erasure less on every operation than a strand of a
+  // type-erased executor).
+  auto& io = static_cast<asio::io_context&>(asio::query(strand->get_inner_executor(), asio::execution::context));
   auto backoff = std::chrono::milliseconds(5);
   while (true) {
     auto [accept_error, socket] = co_await acceptor->async_accept(asio::make_strand(io), use_tuple);

@@ -1,12 +1,16 @@
 #include <atomic>
 #include <thread>
 
+#include <poll.h>
+#include <sys/socket.h>
+
 #include <boost/beast/core/buffers_to_string.hpp>
 #include <boost/beast/core/flat_buffer.hpp>
 
 #include "server_fixture.hpp"
 #include "storage/measurement.hpp"
 #include "support/eventually.hpp"
+#include "websocket/client_frames.hpp"
 
 namespace tankwright::web {
 namespace {
@@ -152,6 +156,61 @@ TEST_F(ServerTest, AStalledClientCostsTheOthersNothing) {
     last = helium;
   }
   EXPECT_GT(last, 0);
+}
+
+// The handshake as raw bytes, so that frames can follow it in the same write.
+std::string handshake(unsigned short port) {
+  return "GET /api/ws HTTP/1.1\r\nHost: 127.0.0.1:" + std::to_string(port) +
+         "\r\nConnection: Upgrade\r\nUpgrade: websocket\r\nSec-WebSocket-Version: 13\r\n"
+         "Sec-WebSocket-Key: dGhlIHNhbXBsZSBub25jZQ==\r\n\r\n";
+}
+
+// What the server sends after the 101 answer until it closes the connection;
+// nothing when it is still open after 10 s (this client never closes).
+std::optional<std::string> framesUntilClosed(boost::asio::ip::tcp::socket& socket) {
+  std::string out;
+  char chunk[4096];
+  const auto give_up = std::chrono::steady_clock::now() + 10s;
+  while (std::chrono::steady_clock::now() < give_up) {
+    pollfd readable{socket.native_handle(), POLLIN, 0};
+    if (::poll(&readable, 1, 50) <= 0) continue;
+    const auto n = ::recv(socket.native_handle(), chunk, sizeof chunk, 0);
+    if (n <= 0) {
+      const auto end = out.find("\r\n\r\n");
+      return end == std::string::npos ? out : out.substr(end + 4);
+    }
+    out.append(chunk, static_cast<std::size_t>(n));
+  }
+  return std::nullopt;
+}
+
+TEST_F(ServerTest, ClientFramesAreAnsweredAndACloseEndsTheConnectionAtOnce) {
+  using websocket::test::clientFrame;
+  using websocket::test::closePayload;
+  const struct {
+    std::string name;
+    std::string frames;    // sent right behind the handshake, in the same write
+    std::string answered;  // what comes back before the server closes
+  } cases[] = {
+      {"close with a code", clientFrame(0x81, "hello") + clientFrame(0x88, closePayload(1001, "going")),
+       std::string("\x88\x02\x03\xe9", 4)},
+      {"close without a code", clientFrame(0x88, ""), std::string("\x88\x00", 2)},
+      {"ping, then close", clientFrame(0x89, "are you there") + clientFrame(0x88, closePayload(1000)),
+       std::string("\x8a\x0d" "are you there\x88\x02\x03\xe8", 19)},
+      {"unmasked frame", clientFrame(0x81, "hi", false), std::string("\x88\x02\x03\xea", 4)},
+  };
+  for (const auto& c : cases) {
+    logs->clear();
+    auto socket = connect();
+    const auto peer = "127.0.0.1:" + std::to_string(socket.local_endpoint().port());
+    boost::asio::write(socket, boost::asio::buffer(handshake(port) + c.frames));
+    // The client keeps its side open: the server must close by itself.
+    EXPECT_EQ(framesUntilClosed(socket), c.answered) << c.name;
+    EXPECT_TRUE(test::eventually([&] {
+      const auto lines = logs->lines();
+      return std::count(lines.begin(), lines.end(), "WebSocket client disconnected: " + peer) == 1;
+    })) << c.name << ::testing::PrintToString(logs->lines());
+  }
 }
 
 class ShortDeadlineTest : public ServerTest {

@@ -1,38 +1,44 @@
 #pragma once
 
-#include <chrono>
+#include <memory>
 #include <string>
 
+#include <boost/asio/any_io_executor.hpp>
 #include <boost/asio/awaitable.hpp>
-#include <boost/beast/core/tcp_stream.hpp>
+#include <boost/asio/ip/tcp.hpp>
 #include <boost/beast/http/message.hpp>
 #include <boost/beast/http/string_body.hpp>
 
 #include "storage/storage.hpp"
+#include "web/websocket/timing.hpp"
 
 namespace tankwright::web::websocket {
 
-struct Timing {
-  std::chrono::milliseconds ping_interval{30'000};
-  // Moved forward by every pong; a peer silent for this long is dropped.
-  std::chrono::milliseconds read_deadline{60'000};
-};
+class LiveChannel;
 
-// Streams readings ("sample_data") and log changes ("db_updated") to one
-// browser for as long as its connection lives.
+// Turns requests for /api/ws into live connections: readings
+// ("sample_data") and log changes ("db_updated") for as long as each lives.
 class Handler {
  public:
-  Handler(storage::Storage& store, Timing timing) : store(store), timing(timing) {}
+  Handler(storage::Storage& store, Timing timing);
+  ~Handler();
 
-  // Completes the handshake of a request that passed checkUpgrade and runs
-  // the connection to its end. peer is "ip:port" for the log lines.
-  boost::asio::awaitable<void> HandleWebSocket(boost::beast::tcp_stream stream,
+  // Subscribes the live channel to the hub; before any HandleWebSocket.
+  void Start(const boost::asio::any_io_executor& executor);
+
+  // Completes the handshake of a request that passed checkUpgrade and hands
+  // the connection to the live channel. peer is "ip:port" for the log
+  // lines; early holds what the client sent behind its request.
+  boost::asio::awaitable<void> HandleWebSocket(boost::asio::ip::tcp::socket socket,
                                                boost::beast::http::request<boost::beast::http::string_body> req,
-                                               std::string peer);
+                                               std::string peer, std::string early);
+
+  LiveChannel& channel() { return *channel_; }
 
  private:
   storage::Storage& store;
   Timing timing;
+  std::shared_ptr<LiveChannel> channel_;
 };
 
 }  // namespace tankwright::web::websocket
