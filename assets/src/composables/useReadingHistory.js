@@ -6,8 +6,8 @@ import { subscribeSampleData } from '../live/liveClient.js'
 // timer firing a hair early cannot hold the count back by a whole second.
 const TICK_SLACK_MS = 5
 
-// The readings this page has received, kept in a bounded ring, and the time that the
-// stale count and the trend lines are measured against. `clock` gives milliseconds.
+// The readings this page has received, kept in a bounded ring, and what they say now
+// (settling, stable or stale), re-read every second of silence. `clock` gives milliseconds.
 export function useReadingHistory({ clock = systemClock } = {}) {
   const readings = shallowRef([])
   const now = shallowRef(clock())
@@ -40,5 +40,5 @@ export function useReadingHistory({ clock = systemClock } = {}) {
     clearTimeout(tickTimer)
   })
 
-  return { readings, now, status }
+  return { readings, status }
 }

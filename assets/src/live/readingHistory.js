@@ -70,20 +70,24 @@ export function trendRange(values, minSpan) {
 
 const round2 = (n) => Math.round(n * 100) / 100
 
-// The points of one value's trend line in a width × height box: time runs left to right
-// over the trend span ending at `now`, higher values stand higher. `pad` keeps the line's
-// stroke inside the box. One point per reading that holds the value.
-export function trendPoints(ring, key, now, { width, height, pad = 0 }) {
-  const shown = ring.filter((entry) => entry[key] !== null && now - entry.at <= TREND_SPAN_MS)
+// The points of one value's trend line in a width × height box, one per reading that
+// holds the value within the trend span before the newest reading. Time runs left to
+// right over the readings' own span, so the line fills the box from the second reading
+// on; higher values stand higher. `pad` keeps the line's stroke inside the box.
+export function trendPoints(ring, key, { width, height, pad = 0 }) {
+  const newest = ring.at(-1)?.at
+  const shown = ring.filter((entry) => entry[key] !== null && newest - entry.at <= TREND_SPAN_MS)
   if (shown.length === 0) return ''
   const { low, high } = trendRange(
     shown.map((entry) => entry[key]),
     TREND_MIN_SPAN[key],
   )
+  const first = shown[0].at
+  const span = shown.at(-1).at - first
   const usable = height - 2 * pad
   return shown
     .map((entry) => {
-      const x = width * (1 - (now - entry.at) / TREND_SPAN_MS)
+      const x = span > 0 ? (width * (entry.at - first)) / span : width
       const y = pad + usable * (1 - (entry[key] - low) / (high - low))
       return `${round2(x)},${round2(y)}`
     })

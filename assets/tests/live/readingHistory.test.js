@@ -109,31 +109,33 @@ describe('trendPoints', () => {
   const box = { width: 100, height: 24, pad: 2 }
   const points = (text) => text.split(' ').map((pair) => pair.split(',').map(Number))
 
-  it('draws a flat series as a level line through the middle, newest at the right', () => {
-    const ring = ringOf([60_000], [30_000], [0])
-    expect(points(trendPoints(ring, 'pressure', NOW, box))).toEqual([
-      [50, 12],
-      [75, 12],
+  it("draws a flat series as a level line through the middle, over the readings' own time span", () => {
+    const ring = ringOf([60_000], [45_000], [0])
+    expect(points(trendPoints(ring, 'pressure', box))).toEqual([
+      [0, 12],
+      [25, 12],
       [100, 12],
     ])
+    expect(points(trendPoints(ringOf([0]), 'pressure', box))).toEqual([[100, 12]])
   })
 
   it('scales noise smaller than the minimum span to a part of the height', () => {
     const ring = ringOf([1_000, { ...air, oxygen: 20.9 }], [0, { ...air, oxygen: 21.1 }])
     // Range 20.5 to 21.5 over the 20 units between the pads.
-    expect(points(trendPoints(ring, 'oxygen', NOW, box)).map(([, y]) => y)).toEqual([14, 10])
+    expect(points(trendPoints(ring, 'oxygen', box)).map(([, y]) => y)).toEqual([14, 10])
   })
 
   it('spans the full height for a change larger than the minimum span', () => {
     const ring = ringOf([1_000, { ...air, oxygen: 21 }], [0, { ...air, oxygen: 32 }])
-    expect(points(trendPoints(ring, 'oxygen', NOW, box)).map(([, y]) => y)).toEqual([22, 2])
+    expect(points(trendPoints(ring, 'oxygen', box)).map(([, y]) => y)).toEqual([22, 2])
   })
 
-  it('has one point per reading that holds the value, within the trend span', () => {
+  it('has one point per reading that holds the value, within the trend span before the newest', () => {
     const ring = ringOf([119_000], [5_000, { ...air, helium: null }], [0])
-    expect(points(trendPoints(ring, 'helium', NOW, box))).toHaveLength(2)
-    expect(points(trendPoints(ring, 'oxygen', NOW, box))).toHaveLength(3)
-    expect(points(trendPoints(ring, 'oxygen', NOW + 2_000, box))).toHaveLength(2)
-    expect(trendPoints([], 'oxygen', NOW, box)).toBe('')
+    expect(points(trendPoints(ring, 'helium', box))).toHaveLength(2)
+    expect(points(trendPoints(ring, 'oxygen', box))).toHaveLength(3)
+    const old = { at: NOW - TREND_SPAN_MS - 1, ...air }
+    expect(points(trendPoints([old, ...ring], 'oxygen', box))).toHaveLength(3)
+    expect(trendPoints([], 'oxygen', box)).toBe('')
   })
 })
