@@ -1,5 +1,5 @@
-// The page on a phone-sized screen, fed by the program's own simulator: the cards wrap,
-// nothing scrolls sideways, and the dialogs fit the screen.
+// The page on a phone-sized screen, fed by the program's own simulator: the cards wrap
+// with their trend lines, nothing scrolls sideways, and the dialogs fit the screen.
 import assert from 'node:assert/strict'
 import { after, before, test } from 'node:test'
 import { dialog } from './support/page.mjs'
@@ -45,7 +45,11 @@ test('the four cards wrap onto more than one row, each fully on screen', async (
   const boxes = await Promise.all([0, 1, 2, 3].map((i) => box(cards.nth(i))))
   const rows = new Set(boxes.map(({ y }) => rounded(y)))
   assert.ok(rows.size >= 2, `the cards stand in ${rows.size} row(s)`)
-  for (let i = 0; i < 4; i += 1) await assertWithinWidth(cards.nth(i))
+  for (let i = 0; i < 4; i += 1) {
+    await assertWithinWidth(cards.nth(i))
+    await assertWithinWidth(cards.nth(i).locator('.trend-line'))
+  }
+  await assertWithinWidth(page.locator('.reading-cue'))
 
   // The time line stands above the save button instead of beside it.
   const time = await box(page.locator('.sample-time'))
@@ -54,6 +58,8 @@ test('the four cards wrap onto more than one row, each fully on screen', async (
 })
 
 test('the page never scrolls sideways; the log table scrolls in its own box', async () => {
+  // Trend lines of several readings are drawn.
+  await page.waitForFunction(() => document.querySelector('.trend-line polyline').points.numberOfItems >= 3)
   const { scrollWidth, clientWidth } = await page.evaluate(() => ({
     scrollWidth: document.documentElement.scrollWidth,
     clientWidth: document.documentElement.clientWidth,

@@ -96,6 +96,7 @@ export default {
     saving: 'Speichern...',
     validationError: 'Bitte füllen Sie alle erforderlichen Felder aus',
     saveFailed: 'Speichern fehlgeschlagen',
+    notStable: 'Messwert noch nicht stabil',
   },
   measurementPrint: {
     title: 'Messung ausdrucken',
@@ -115,5 +116,8 @@ export default {
     noDataIcon: '📊',
     lastMeasurement: 'Letzte Messung: {dateTime}',
     save: 'Messung speichern',
+    stable: 'stabil',
+    settling: 'stabilisiert sich …',
+    stale: 'Keine neuen Messwerte seit {seconds} s',
   },
 }

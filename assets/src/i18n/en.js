@@ -95,6 +95,7 @@ export default {
     saving: 'Saving...',
     validationError: 'Please fill in all required fields',
     saveFailed: 'Failed to save',
+    notStable: 'Reading not yet stable',
   },
   measurementPrint: {
     title: 'Print Measurement',
@@ -114,5 +115,8 @@ export default {
     noDataIcon: '📊',
     lastMeasurement: 'Last measurement: {dateTime}',
     save: 'Save measurement',
+    stable: 'stable',
+    settling: 'settling …',
+    stale: 'No new readings for {seconds} s',
   },
 }

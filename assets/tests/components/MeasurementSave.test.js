@@ -84,6 +84,33 @@ describe('a new entry', () => {
     expect(wrapper.emitted('close')).toHaveLength(1)
   })
 
+  it('warns above its buttons about a reading that has not settled, and saves it all the same', async () => {
+    const cases = [
+      [{ state: 'settling', silentSeconds: 0 }, 'Reading not yet stable'],
+      [{ state: 'stale', silentSeconds: 14 }, 'No new readings for 14 s'],
+      [{ state: 'stable', silentSeconds: 0 }, null],
+    ]
+    for (const [readingStatus, warning] of cases) {
+      const wrapper = app.mount(MeasurementSave, { props: { showDialog: true, dialogData: reading, readingStatus } })
+      await flushPromises()
+      const line = wrapper.find('.reading-warning')
+      expect(line.exists() ? line.text() : null, readingStatus.state).toBe(warning)
+      if (warning) expect(line.element.nextElementSibling.classList.contains('modal-footer')).toBe(true)
+      wrapper.unmount()
+    }
+
+    const wrapper = app.mount(MeasurementSave, {
+      props: { showDialog: true, dialogData: reading, readingStatus: cases[0][0] },
+    })
+    await flushPromises()
+    await wrapper.find('#tankPressure').setValue('200')
+    await wrapper.find('#customer').setValue('Bob')
+    await wrapper.find('form').trigger('submit')
+    await flushPromises()
+    expect(saves()).toHaveLength(1)
+    expect(wrapper.emitted('close')).toHaveLength(1)
+  })
+
   it('keeps what the user typed before the MOD answer arrived', async () => {
     const mod = deferred()
     routes['POST /api/mod'] = () => mod.promise

@@ -1,5 +1,5 @@
 import { flushPromises } from '@vue/test-utils'
-import { beforeEach, describe, expect, it, vi } from 'vitest'
+import { afterEach, beforeEach, describe, expect, it, vi } from 'vitest'
 import { jsonResponse, settingsRoutes, stubFetch } from '../helpers/fakeServer.js'
 import { FakeWebSocket } from '../helpers/fakeWebSocket.js'
 import { freshApp } from '../helpers/freshApp.js'
@@ -68,5 +68,102 @@ describe('SampleLatest', () => {
     expect(cardValues()[0]).toBe('32.0')
     await wrapper.find('.modal .btn-secondary').trigger('click')
     expect(wrapper.find('.modal').exists()).toBe(false)
+  })
+})
+
+describe('whether the reading has settled', () => {
+  const air = { timestamp: 1714566896, oxygen: 20.9, helium: 0, temperature: 21.5, pressure: 1013 }
+  const cue = () => wrapper.find('.reading-cue')
+  const trendPointCounts = () =>
+    wrapper.findAll('.trend-line polyline').map((line) => line.attributes('points').split(' ').length)
+
+  beforeEach(() => {
+    vi.useFakeTimers({ toFake: ['setTimeout', 'clearTimeout', 'Date'] })
+  })
+  afterEach(() => {
+    vi.useRealTimers()
+  })
+
+  // One reading a second, as the analyzer sends them.
+  async function feed(...readings) {
+    for (const data of readings) {
+      await publish(data)
+      vi.advanceTimersByTime(1000)
+    }
+    await flushPromises()
+  }
+
+  it('says nothing before the first reading, then settling until three agree, then stable', async () => {
+    expect(cue().text()).toBe('')
+    await publish(air)
+    expect(cue().text()).toBe('settling …')
+    expect(cue().classes()).toContain('reading-cue-settling')
+    await feed(air, air)
+    await publish(air)
+    expect(cue().text()).toBe('stable')
+    expect(cue().classes()).toContain('reading-cue-stable')
+    expect(cue().attributes('aria-live')).toBe('polite')
+    app.i18n.global.locale.value = 'de-DE'
+    await flushPromises()
+    expect(cue().text()).toBe('stabil')
+  })
+
+  it('goes back to settling at once when oxygen jumps', async () => {
+    await feed(air, air, air)
+    expect(cue().text()).toBe('stable')
+    await publish({ ...air, oxygen: 22.9 })
+    expect(cue().text()).toBe('settling …')
+  })
+
+  it('greys the cards after 10 s without a reading, counts on, and clears on the next reading', async () => {
+    await feed(air, air)
+    await publish(air)
+    // The older readings leave the 10 s window first.
+    vi.advanceTimersByTime(9_000)
+    await flushPromises()
+    expect(cue().text()).toBe('settling …')
+    expect(wrapper.findAll('.sample-item-stale')).toHaveLength(0)
+
+    // The display follows within a few milliseconds of each whole second.
+    vi.advanceTimersByTime(1_010)
+    await flushPromises()
+    expect(cue().text()).toBe('No new readings for 10 s')
+    expect(cue().classes()).toContain('reading-cue-stale')
+    expect(wrapper.findAll('.sample-item-stale')).toHaveLength(4)
+    vi.advanceTimersByTime(3_000)
+    await flushPromises()
+    expect(cue().text()).toBe('No new readings for 13 s')
+    app.i18n.global.locale.value = 'de-DE'
+    await flushPromises()
+    expect(cue().text()).toBe('Keine neuen Messwerte seit 13 s')
+
+    await publish(air)
+    expect(cue().text()).toBe('stabilisiert sich …')
+    expect(wrapper.findAll('.sample-item-stale')).toHaveLength(0)
+  })
+
+  it('draws one trend point per reading on each card', async () => {
+    await feed(air, { ...air, oxygen: 21.4 }, air)
+    expect(trendPointCounts()).toEqual([3, 3, 3, 3])
+    await publish({ oxygen: 21 })
+    expect(trendPointCounts()).toEqual([4, 3, 3, 3])
+  })
+
+  it.each([
+    ['a settling reading', [air], 'Reading not yet stable'],
+    ['a stale reading', [air, air, air, 'silence'], 'No new readings for 12 s'],
+    ['a stable reading', [air, air, air], null],
+  ])('opens the save dialog on %s with its warning line', async (_, steps, warning) => {
+    for (const step of steps) {
+      if (step === 'silence') vi.advanceTimersByTime(12_500)
+      else await publish(step)
+    }
+    await flushPromises()
+    await wrapper.find('.save-btn').trigger('click')
+    await flushPromises()
+    const line = wrapper.find('.modal .reading-warning')
+    expect(line.exists() ? line.text() : null).toBe(warning)
+    // The warning does not stop saving: the save button stays enabled.
+    expect(wrapper.find('.modal button[type="submit"]').attributes('disabled')).toBeUndefined()
   })
 })
