@@ -18,7 +18,7 @@ base::Result<> Saver::Save(const Measurement& measurement) {
 }
 
 base::Result<> Saver::CreateMeasurement(const Measurement& measurement) {
-  auto insert = db.prepare(
+  auto insert = db.prepare_kept(
       "INSERT INTO measurements (timestamp, oxygen, helium, temperature, pressure, tank_pressure, mod, "
       "blender, customer) VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?)");
   if (!insert) return std::unexpected(insert.error());
@@ -36,7 +36,7 @@ base::Result<> Saver::CreateMeasurement(const Measurement& measurement) {
 }
 
 base::Result<> Saver::UpdateMeasurement(const Measurement& measurement) {
-  auto update = db.prepare("UPDATE measurements SET tank_pressure = ?, mod = ?, blender = ?, customer = ? WHERE id = ? ");
+  auto update = db.prepare_kept("UPDATE measurements SET tank_pressure = ?, mod = ?, blender = ?, customer = ? WHERE id = ? ");
   if (!update) return std::unexpected(update.error());
   update->bind(0, std::int64_t{measurement.TankPressure});
   update->bind(1, std::int64_t{measurement.Mod});
@@ -49,7 +49,7 @@ base::Result<> Saver::UpdateMeasurement(const Measurement& measurement) {
 
 base::Result<std::optional<Measurement>> Saver::GetMeasurement(const std::string& id) {
   std::lock_guard lock(mu);
-  auto rows = db.prepare(select_measurements + "WHERE id = ?");
+  auto rows = db.prepare_kept(select_measurements + "WHERE id = ?");
   if (!rows) return std::unexpected(rows.error());
   rows->bind(0, id);
   auto row = rows->step();
@@ -83,7 +83,7 @@ base::Result<MeasurementPage> Saver::ListMeasurements(std::int64_t limit, std::i
     return 2;
   };
 
-  auto rows = db.prepare(select_measurements + filter + " ORDER BY timestamp DESC LIMIT ? OFFSET ?");
+  auto rows = db.prepare_kept(select_measurements + filter + " ORDER BY timestamp DESC LIMIT ? OFFSET ?");
   if (!rows) return std::unexpected(rows.error());
   const int next = bind_filter(*rows);
   rows->bind(next, limit);
@@ -104,7 +104,7 @@ base::Result<MeasurementPage> Saver::ListMeasurements(std::int64_t limit, std::i
   if (const auto cached = counts.find(version, search)) {
     page.total = *cached;
   } else {
-    auto count = db.prepare("SELECT COUNT(*) FROM measurements " + filter);
+    auto count = db.prepare_kept("SELECT COUNT(*) FROM measurements " + filter);
     if (!count) return abandon(count.error());
     bind_filter(*count);
     auto counted = count->step();

@@ -38,7 +38,7 @@ void store(Settings& settings, std::string_view key, std::string value) {
 std::pair<Settings, std::optional<base::Error>> Saver::GetSettings() {
   std::lock_guard lock(mu);
   Settings settings;
-  auto rows = db.prepare("SELECT key, value FROM settings WHERE key IN (?, ?, ?, ?, ?, ?, ?)");
+  auto rows = db.prepare_kept("SELECT key, value FROM settings WHERE key IN (?, ?, ?, ?, ?, ?, ?)");
   if (!rows) return {settings, rows.error()};
   for (std::size_t i = 0; i < setting_keys.size(); ++i) rows->bind(static_cast<int>(i), setting_keys[i]);
   std::optional<base::Error> failure;
@@ -76,7 +76,7 @@ base::Result<> Saver::SaveSettings(const Settings& settings) {
 }
 
 base::Result<> Saver::SaveSetting(std::string_view key, std::string_view value) {
-  auto update = db.prepare("UPDATE settings SET value = ? WHERE key = ?");
+  auto update = db.prepare_kept("UPDATE settings SET value = ? WHERE key = ?");
   base::Result<bool> done = update ? base::Result<bool>() : std::unexpected(update.error());
   if (update) {
     update->bind(0, value);

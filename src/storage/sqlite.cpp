@@ -29,7 +29,10 @@ void Database::Closer::operator()(sqlite3* db) const noexcept { sqlite3_close_v2
 
 base::Result<Database> Database::open(const std::string& path) {
   sqlite3* raw = nullptr;
-  const int rc = sqlite3_open_v2(path.c_str(), &raw, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE, nullptr);
+  // No mutex of SQLite's own: whoever owns the connection serialises its use
+  // (the Saver's lock), and SQLite's would be taken on every call.
+  const int rc = sqlite3_open_v2(path.c_str(), &raw, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE | SQLITE_OPEN_NOMUTEX,
+                                 nullptr);
   Database db(raw);
   if (rc != SQLITE_OK) return std::unexpected(last_error(raw, rc));
   sqlite3_extended_result_codes(raw, 1);
@@ -55,8 +58,31 @@ base::Result<Statement> Database::prepare(std::string_view sql) {
   return stmt;
 }
 
+base::Result<Statement> Database::prepare_kept(const std::string& sql) {
+  if (!db_) return base::fail("database is closed");
+  if (const auto found = kept_->idle.find(sql); found != kept_->idle.end()) {
+    sqlite3_stmt* raw = found->second;
+    kept_->idle.erase(found);
+    return Statement(db_.get(), raw, Statement::Finalizer{kept_, sql});
+  }
+  sqlite3_stmt* raw = nullptr;
+  const int rc = sqlite3_prepare_v3(db_.get(), sql.data(), static_cast<int>(sql.size()), SQLITE_PREPARE_PERSISTENT,
+                                    &raw, nullptr);
+  if (rc != SQLITE_OK) {
+    sqlite3_finalize(raw);
+    return std::unexpected(last_error(db_.get(), rc));
+  }
+  return Statement(db_.get(), raw, Statement::Finalizer{kept_, sql});
+}
+
+void Database::Kept::finalizeAll() noexcept {
+  for (const auto& [sql, stmt] : idle) sqlite3_finalize(stmt);
+  idle.clear();
+}
+
 base::Result<> Database::close() {
   if (!db_) return {};
+  kept_->finalizeAll();
   const int rc = sqlite3_close(db_.get());
   if (rc != SQLITE_OK) return std::unexpected(last_error(db_.get(), rc));
   db_.release();
@@ -69,7 +95,18 @@ std::uint32_t Database::data_version() {
   return version;
 }
 
-void Statement::Finalizer::operator()(sqlite3_stmt* stmt) const noexcept { sqlite3_finalize(stmt); }
+void Statement::Finalizer::operator()(sqlite3_stmt* stmt) const noexcept {
+  const auto kept = keeper.lock();
+  // A kept statement goes back unless its database is gone or a copy went
+  // back first; anything else is finalized.
+  if (kept && !kept->idle.contains(sql)) {
+    sqlite3_reset(stmt);
+    sqlite3_clear_bindings(stmt);
+    kept->idle.emplace(sql, stmt);
+    return;
+  }
+  sqlite3_finalize(stmt);
+}
 
 void Statement::bind(int index, std::int64_t value) { sqlite3_bind_int64(stmt_.get(), index + 1, value); }
 

@@ -4,6 +4,7 @@
 #include <memory>
 #include <string>
 #include <string_view>
+#include <unordered_map>
 
 #include "base/error.hpp"
 
@@ -23,6 +24,11 @@ class Database {
   // Runs one statement that takes no parameters.
   base::Result<> exec(std::string_view sql);
   base::Result<Statement> prepare(std::string_view sql);
+  // The same, for a statement that runs again and again: it is compiled
+  // once and kept, and each Statement made from it hands it back, reset,
+  // when it goes. One user at a time: while one holds it, a second prepare
+  // of the same text compiles a copy that is not kept.
+  base::Result<Statement> prepare_kept(const std::string& sql);
   // Closing twice, or a database that was never opened, is a success.
   base::Result<> close();
 
@@ -32,11 +38,20 @@ class Database {
   sqlite3* handle() const noexcept { return db_.get(); }
 
  private:
+  friend class Statement;
   struct Closer {
     void operator()(sqlite3* db) const noexcept;
   };
-  explicit Database(sqlite3* db) : db_(db) {}
+  // Statements kept by prepare_kept; shared with the Statements that hold
+  // one of them, so that it outlives a move of the Database.
+  struct Kept {
+    std::unordered_map<std::string, sqlite3_stmt*> idle;
+    void finalizeAll() noexcept;
+    ~Kept() { finalizeAll(); }
+  };
+  explicit Database(sqlite3* db) : db_(db), kept_(std::make_shared<Kept>()) {}
   std::unique_ptr<sqlite3, Closer> db_;
+  std::shared_ptr<Kept> kept_;
 };
 
 enum class ColumnType { integer, real, text, blob, null };
@@ -62,10 +77,13 @@ class Statement {
 
  private:
   friend class Database;
+  // Finalizes the statement, or hands a kept one back to its keeper.
   struct Finalizer {
+    std::weak_ptr<Database::Kept> keeper;
+    std::string sql;
     void operator()(sqlite3_stmt* stmt) const noexcept;
   };
-  Statement(sqlite3* db, sqlite3_stmt* stmt) : db_(db), stmt_(stmt) {}
+  Statement(sqlite3* db, sqlite3_stmt* stmt, Finalizer finalizer = {}) : db_(db), stmt_(stmt, std::move(finalizer)) {}
   sqlite3* db_;
   std::unique_ptr<sqlite3_stmt, Finalizer> stmt_;
   bool step_failed_ = false;

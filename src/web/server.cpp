@@ -264,7 +264,9 @@ asio::awaitable<base::Result<>> Server::Impl::serve(std::shared_ptr<base::Contex
 Server::Server(storage::Storage& store, ServerOptions options)
     : impl_(std::make_shared<Impl>(store, std::move(options))) {}
 
-Server::~Server() = default;
+// The server's state may outlive it in connections still at work; the hub
+// may not, so the live channel leaves it now.
+Server::~Server() { impl_->ws.Stop(); }
 
 void Server::route(std::string path, HandlerFunc handler, bool blocking) {
   impl_->router.add(std::move(path), std::move(handler), blocking);

@@ -14,7 +14,7 @@ namespace beast = boost::beast;
 
 Handler::Handler(storage::Storage& store, Timing timing) : store(store), timing(timing) {}
 
-Handler::~Handler() {
+void Handler::Stop() {
   if (channel_) channel_->stop();
 }
 

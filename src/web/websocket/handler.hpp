@@ -21,10 +21,12 @@ class LiveChannel;
 class Handler {
  public:
   Handler(storage::Storage& store, Timing timing);
-  ~Handler();
 
   // Subscribes the live channel to the hub; before any HandleWebSocket.
   void Start(const boost::asio::any_io_executor& executor);
+  // Unsubscribes it again, while the hub still exists; connections already
+  // open carry on.
+  void Stop();
 
   // Completes the handshake of a request that passed checkUpgrade and hands
   // the connection to the live channel. peer is "ip:port" for the log

@@ -73,8 +73,6 @@ asio::awaitable<void> LiveChannel::relayUpdates(std::shared_ptr<LiveChannel> sel
   }
 }
 
-LiveChannel::~LiveChannel() { stop(); }
-
 void LiveChannel::stop() {
   if (!std::exchange(subscribed_, false)) return;
   store_.UnsubscribeMeasurementUpdateSubscriber(updates_);

@@ -33,7 +33,6 @@ class LiveChannel : public std::enable_shared_from_this<LiveChannel> {
   // Subscribes to the hub and starts relaying.
   static std::shared_ptr<LiveChannel> start(storage::Storage& store, const boost::asio::any_io_executor& executor,
                                             Timing timing);
-  ~LiveChannel();
 
   // Unsubscribes from the hub; connections already open carry on.
   void stop();
