@@ -46,8 +46,11 @@ void BM_ListMeasurements(benchmark::State& state, std::int64_t offset, const cha
 BENCHMARK_CAPTURE(BM_ListMeasurements, first_page, 0, "")->Unit(benchmark::kMicrosecond);
 BENCHMARK_CAPTURE(BM_ListMeasurements, offset_50000, 50000, "")->Unit(benchmark::kMicrosecond);
 BENCHMARK_CAPTURE(BM_ListMeasurements, search_mu, 0, bench::searchText)->Unit(benchmark::kMicrosecond);
+BENCHMARK_CAPTURE(BM_ListMeasurements, search_mu_offset_10000, 10000, bench::searchText)
+    ->Unit(benchmark::kMicrosecond);
 
-// The same right after an entry was corrected: the total is counted afresh.
+// The same right after an entry was corrected: the total is counted afresh,
+// and a deep page finds its way into the log anew.
 // The correction itself (an UPDATE that changes nothing) is not timed.
 void BM_ListMeasurementsAfterWrite(benchmark::State& state, std::int64_t offset, const char* search) {
   auto& saver = sharedSaver();
@@ -60,6 +63,7 @@ void BM_ListMeasurementsAfterWrite(benchmark::State& state, std::int64_t offset,
   }
 }
 BENCHMARK_CAPTURE(BM_ListMeasurementsAfterWrite, first_page, 0, "")->Unit(benchmark::kMicrosecond);
+BENCHMARK_CAPTURE(BM_ListMeasurementsAfterWrite, offset_50000, 50000, "")->Unit(benchmark::kMicrosecond);
 BENCHMARK_CAPTURE(BM_ListMeasurementsAfterWrite, search_mu, 0, bench::searchText)->Unit(benchmark::kMicrosecond);
 
 }  // namespace

@@ -6,10 +6,13 @@
 
 #include "base/error.hpp"
 #include "storage/count_cache.hpp"
+#include "storage/page_marks.hpp"
 #include "storage/saver_provider.hpp"
 #include "storage/sqlite.hpp"
 
 namespace tankwright::storage {
+
+class SearchFilter;
 
 // Owns the SQLite database: the blender's log and the settings. Every
 // operation runs under mu, one at a time.
@@ -29,12 +32,20 @@ class Saver final : public SaverProvider {
   base::Result<> CreateMeasurement(const Measurement& measurement);
   base::Result<> UpdateMeasurement(const Measurement& measurement);
   base::Result<> SaveSetting(std::string_view key, std::string_view value);
+  // The total for search: the one kept for the file's state, or counted.
+  base::Result<std::int64_t> countTotal(const std::string& search, const SearchFilter& filter);
+  base::Result<MeasurementPage> listFromMarks(std::int64_t limit, std::int64_t offset, const std::string& search,
+                                              const SearchFilter& filter);
+  base::Result<MeasurementPage> listInSnapshot(std::int64_t limit, std::int64_t offset, const std::string& search,
+                                               const SearchFilter& filter, bool held);
+  base::Result<> takeMarks(PageMarks::Marks& found, std::int64_t offset, const SearchFilter& filter);
 
   std::mutex mu;
   sqlite::Database db;
   // Guarded by mu. Forgotten on every write of ours and whenever the file's
   // data version shows a change by another connection.
   CountCache counts;
+  PageMarks marks;
 };
 
 // Opens (creating when missing) and brings up to date the database at path.

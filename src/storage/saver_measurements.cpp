@@ -1,5 +1,8 @@
+#include <algorithm>
+#include <optional>
 #include <string>
 
+#include "storage/list_query.hpp"
 #include "storage/row_reader.hpp"
 #include "storage/saver.hpp"
 
@@ -14,6 +17,7 @@ const std::string select_measurements = std::string("SELECT ") + std::string(mea
 base::Result<> Saver::Save(const Measurement& measurement) {
   std::lock_guard lock(mu);
   counts.clear();
+  marks.clear();
   return measurement.Id ? UpdateMeasurement(measurement) : CreateMeasurement(measurement);
 }
 
@@ -70,22 +74,12 @@ base::Result<std::optional<Measurement>> Saver::GetMeasurement(const std::string
 base::Result<MeasurementPage> Saver::ListMeasurements(std::int64_t limit, std::int64_t offset,
                                                       const std::string& search) {
   std::lock_guard lock(mu);
-  std::string filter;
-  std::string pattern;
-  if (!search.empty()) {
-    filter = "WHERE blender LIKE ? OR customer LIKE ?";
-    pattern = "%" + search + "%";
-  }
-  const auto bind_filter = [&](sqlite::Statement& stmt) {
-    if (search.empty()) return 0;
-    stmt.bind(0, pattern);
-    stmt.bind(1, pattern);
-    return 2;
-  };
+  const SearchFilter filter(search);
+  if (limit > 0 && offset >= PageMarks::spacing) return listFromMarks(limit, offset, search, filter);
 
-  auto rows = db.prepare_kept(select_measurements + filter + " ORDER BY timestamp DESC LIMIT ? OFFSET ?");
+  auto rows = db.prepare_kept(select_measurements + filter.where() + " ORDER BY timestamp DESC LIMIT ? OFFSET ?");
   if (!rows) return std::unexpected(rows.error());
-  const int next = bind_filter(*rows);
+  const int next = filter.bind(*rows, 0);
   rows->bind(next, limit);
   rows->bind(next + 1, offset);
   // The page's first step opens the read snapshot; only from then on does
@@ -93,25 +87,13 @@ base::Result<MeasurementPage> Saver::ListMeasurements(std::int64_t limit, std::i
   // page has rows the count below runs in that same snapshot.
   auto row = rows->step();
 
-  // Gives up on the page; its statement is closed as after a normal read.
-  const auto abandon = [&](base::Error error) -> base::Result<MeasurementPage> {
-    if (row) closeRows(*rows);
-    return std::unexpected(std::move(error));
-  };
-
   MeasurementPage page;
-  const auto version = db.data_version();
-  if (const auto cached = counts.find(version, search)) {
-    page.total = *cached;
+  if (auto total = countTotal(search, filter)) {
+    page.total = *total;
   } else {
-    auto count = db.prepare_kept("SELECT COUNT(*) FROM measurements " + filter);
-    if (!count) return abandon(count.error());
-    bind_filter(*count);
-    auto counted = count->step();
-    if (!counted) return abandon(counted.error());
-    page.total = *counted ? count->column_int64(0) : 0;
-    closeRows(*count);
-    counts.store(version, search, page.total);
+    // Gives up on the page; its statement is closed as after a normal read.
+    if (row) closeRows(*rows);
+    return std::unexpected(total.error());
   }
 
   base::Result<MeasurementPage> result = std::move(page);
@@ -127,6 +109,88 @@ base::Result<MeasurementPage> Saver::ListMeasurements(std::int64_t limit, std::i
   if (!row) result = std::unexpected(row.error());
   closeRows(*rows);
   return result;
+}
+
+base::Result<std::int64_t> Saver::countTotal(const std::string& search, const SearchFilter& filter) {
+  const auto version = db.data_version();
+  if (const auto cached = counts.find(version, search)) return *cached;
+  auto count = db.prepare_kept("SELECT COUNT(*) FROM measurements " + filter.where());
+  if (!count) return std::unexpected(count.error());
+  filter.bind(*count, 0);
+  auto counted = count->step();
+  if (!counted) return std::unexpected(counted.error());
+  const std::int64_t total = *counted ? count->column_int64(0) : 0;
+  closeRows(*count);
+  counts.store(version, search, total);
+  return total;
+}
+
+// SQLite keeps a connection's read snapshot while one of its statements has a
+// row pending, so one over the schema holds it for everything a deep page
+// reads: the marks hold for the snapshot they were taken in.
+base::Result<MeasurementPage> Saver::listFromMarks(std::int64_t limit, std::int64_t offset, const std::string& search,
+                                                   const SearchFilter& filter) {
+  auto snapshot = db.prepare_kept("SELECT 1 FROM sqlite_master");
+  if (!snapshot) return std::unexpected(snapshot.error());
+  auto held = snapshot->step();
+  auto result = held ? listInSnapshot(limit, offset, search, filter, *held)
+                     : base::Result<MeasurementPage>(std::unexpected(held.error()));
+  closeRows(*snapshot);
+  return result;
+}
+
+base::Result<MeasurementPage> Saver::listInSnapshot(std::int64_t limit, std::int64_t offset,
+                                                    const std::string& search, const SearchFilter& filter,
+                                                    bool held) {
+  MeasurementPage page;
+  auto total = countTotal(search, filter);
+  if (!total) return std::unexpected(total.error());
+  page.total = *total;
+
+  // A file without a schema holds no snapshot, and the list fails on its own.
+  auto* found = held ? marks.find(db.data_version(), search) : nullptr;
+  std::optional<EntryKey> from;
+  std::int64_t skip = offset;
+  if (found) {
+    if (auto taken = takeMarks(*found, offset, filter); !taken) return std::unexpected(taken.error());
+    const auto nearest = std::min<std::int64_t>(offset / PageMarks::spacing, std::ssize(found->keys));
+    if (nearest > 0) {
+      from = found->keys[nearest - 1];
+      skip = offset - nearest * PageMarks::spacing;
+    }
+  }
+  ListWalk entries(db, std::string(measurement_columns), filter);
+  auto read = entries.read(from, skip, limit, [&](const sqlite::Statement& row) -> base::Result<> {
+    auto measurement = readMeasurement(row);
+    if (!measurement) return std::unexpected(measurement.error());
+    page.items.push_back(std::move(*measurement));
+    return {};
+  });
+  if (!read) return std::unexpected(read.error());
+  return page;
+}
+
+// Takes the marks a page at offset lacks, each from the one before, so that
+// the first deep page reads about what the list's own statement would.
+base::Result<> Saver::takeMarks(PageMarks::Marks& found, std::int64_t offset, const SearchFilter& filter) {
+  const auto wanted = std::min<std::int64_t>(offset / PageMarks::spacing, PageMarks::maxMarks);
+  ListWalk keys(db, "timestamp, id", filter);
+  while (!found.ended && std::ssize(found.keys) < wanted) {
+    std::optional<EntryKey> from;
+    if (!found.keys.empty()) from = found.keys.back();
+    std::optional<EntryKey> next;
+    auto read = keys.read(from, PageMarks::spacing, 1, [&](const sqlite::Statement& row) -> base::Result<> {
+      if (row.column_type(0) == sqlite::ColumnType::integer) next = EntryKey{row.column_int64(0), row.column_int64(1)};
+      return {};
+    });
+    if (!read) return std::unexpected(read.error());
+    if (next) {
+      found.keys.push_back(*next);
+    } else {
+      found.ended = true;
+    }
+  }
+  return {};
 }
 
 }  // namespace tankwright::storage
