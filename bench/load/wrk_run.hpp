@@ -14,6 +14,7 @@ struct WrkOptions {
 
 struct WrkResult {
   double requestsPerSecond = 0;
+  long requests = 0;  // answered in the run
   long failures = 0;  // answers other than 2xx/3xx, and socket errors
 };
 
