@@ -19,7 +19,7 @@ struct WrkResult {
 };
 
 // Runs wrk against url (with a Lua script when script is not empty);
-// nothing when wrk cannot run or its report has no rate.
+// nothing when wrk cannot run or its report has no rate or no count.
 std::optional<WrkResult> runWrk(const WrkOptions& options, const std::string& url, const std::string& script = {});
 
 }  // namespace tankwright::bench
