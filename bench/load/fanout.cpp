@@ -7,6 +7,7 @@
 #include <termios.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <charconv>
 #include <cstdio>
 #include <ctime>
@@ -164,7 +165,14 @@ FanoutResult FanoutClients::measure(const Analyzer& analyzer, const Readings& re
     analyzer.write(line);
     pump(start + interval * static_cast<Clock::rep>(i + 1));
   }
-  pump(Clock::now() + std::chrono::seconds(1));
+  // Frames still queued at the server are late, not lost: read on while
+  // any arrive, until a second passes without one (10 s at most).
+  const auto drainEnd = Clock::now() + std::chrono::seconds(10);
+  std::size_t before = 0;
+  do {
+    before = latencies.size();
+    pump(std::min(Clock::now() + std::chrono::seconds(1), drainEnd));
+  } while (latencies.size() != before && Clock::now() < drainEnd);
 
   FanoutResult result;
   result.p50Us = percentile(latencies, 0.50);

@@ -54,8 +54,8 @@ class FanoutClients {
   FanoutClients& operator=(const FanoutClients&) = delete;
 
   // Writes the analyzer lines on their schedule and times each one from the
-  // write to its "sample_data" frame at every client. Waits at most a
-  // second after the last line.
+  // write to its "sample_data" frame at every client. After the last line,
+  // reads on until a second passes without a new frame (10 s at most).
   FanoutResult measure(const Analyzer& analyzer, const Readings& readings);
 
  private:
