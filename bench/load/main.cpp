@@ -216,9 +216,15 @@ void fanout(Results& results, const Options& options, const ServerProcess& serve
   nextTimestamp += readings.count;
 
   const CpuMeter cpu({server.pid()});
+  // The clients are read by this tool on one thread: its own CPU shows
+  // whether the reading side could keep up.
+  const CpuMeter ownCpu({::getpid()});
   const auto measured = clients.measure(analyzer, readings);
   const auto used = cpu.stop();
+  const auto ownUsed = ownCpu.stop();
   noteEndedThreads(used);
+  std::printf("  (this tool's own CPU for the clients: %.1f us per reading)\n",
+              microseconds(ownUsed.time) / readings.count);
   results.record(prefix + "serial line to sample_data, p50", "us", measured.p50Us);
   results.record(prefix + "serial line to sample_data, p99", "us", measured.p99Us, budget("<= 1500 us"));
   results.record(prefix + "serial line to sample_data, max", "us", measured.maxUs);
