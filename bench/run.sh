@@ -7,12 +7,16 @@ cd "$(dirname "$0")/.."
 build_dir="${1:-${BUILD_DIR:-build}}"
 rounds="${ROUNDS:-5}"
 
-# The load tool drives HTTP through wrk (Debian package wrk).
-if ! command -v wrk >/dev/null; then
-  echo "wrk is missing: installing the Debian package"
+# The load tool drives HTTP through wrk (Debian package wrk) and compares
+# GET /api/version with a private nginx that it starts and stops itself
+# (Debian package nginx; the package's own service plays no part).
+install_package() {
+  echo "$1 is missing: installing the Debian package"
   export DEBIAN_FRONTEND=noninteractive
-  apt-get install -y -q --no-install-recommends wrk || { apt-get update -q && apt-get install -y -q --no-install-recommends wrk; }
-fi
+  apt-get install -y -q --no-install-recommends "$1" || { apt-get update -q && apt-get install -y -q --no-install-recommends "$1"; }
+}
+command -v wrk >/dev/null || install_package wrk
+[ -x /usr/sbin/nginx ] || install_package nginx
 
 cmake --build "$build_dir" --target tankwright tankwright_micro_bench tankwright_load
 

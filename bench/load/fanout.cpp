@@ -7,6 +7,7 @@
 #include <termios.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <charconv>
 #include <cstdio>
 #include <ctime>
@@ -20,8 +21,6 @@ namespace tankwright::bench {
 namespace {
 
 using Clock = std::chrono::steady_clock;
-
-constexpr std::int64_t firstTimestamp = 1714521600;  // 2024/05/01 00:00:00 UTC
 
 std::string analyzerLine(std::int64_t timestamp) {
   const std::time_t t = static_cast<std::time_t>(timestamp);
@@ -119,10 +118,11 @@ FanoutClients::~FanoutClients() {
   ::close(epoll_);
 }
 
-FanoutResult FanoutClients::measure(const Analyzer& analyzer, int lines, std::chrono::microseconds interval) {
-  const std::size_t expected = clients_.size() * static_cast<std::size_t>(lines);
-  std::vector<Clock::time_point> sentAt(static_cast<std::size_t>(lines));
-  std::vector<std::vector<bool>> seen(clients_.size(), std::vector<bool>(static_cast<std::size_t>(lines)));
+FanoutResult FanoutClients::measure(const Analyzer& analyzer, const Readings& readings) {
+  const auto lines = static_cast<std::size_t>(readings.count);
+  const std::size_t expected = clients_.size() * lines;
+  std::vector<Clock::time_point> sentAt(lines);
+  std::vector<std::vector<bool>> seen(clients_.size(), std::vector<bool>(lines));
   std::vector<double> latencies;
   latencies.reserve(expected);
 
@@ -142,8 +142,8 @@ FanoutResult FanoutClients::measure(const Analyzer& analyzer, int lines, std::ch
           client.pending.append(buffer, static_cast<std::size_t>(got));
         }
         takeFrames(client.pending, [&](std::string_view message) {
-          const std::int64_t line = sampleTimestamp(message) - firstTimestamp;
-          if (line < 0 || line >= lines || seen[index][static_cast<std::size_t>(line)]) return;
+          const std::int64_t line = sampleTimestamp(message) - readings.firstTimestamp;
+          if (line < 0 || line >= readings.count || seen[index][static_cast<std::size_t>(line)]) return;
           seen[index][static_cast<std::size_t>(line)] = true;
           latencies.push_back(std::chrono::duration<double, std::micro>(arrived - sentAt[static_cast<std::size_t>(line)]).count());
         });
@@ -155,13 +155,24 @@ FanoutResult FanoutClients::measure(const Analyzer& analyzer, int lines, std::ch
     }
   };
 
-  for (int i = 0; i < lines; ++i) {
-    const std::string line = analyzerLine(firstTimestamp + i);
-    sentAt[static_cast<std::size_t>(i)] = Clock::now();
+  // On a fixed schedule from the start, so that slow rounds of reading do
+  // not stretch the rate.
+  const auto interval = std::chrono::duration_cast<Clock::duration>(std::chrono::seconds(1)) / readings.perSecond;
+  const auto start = Clock::now();
+  for (std::size_t i = 0; i < lines; ++i) {
+    const std::string line = analyzerLine(readings.firstTimestamp + static_cast<std::int64_t>(i));
+    sentAt[i] = Clock::now();
     analyzer.write(line);
-    pump(sentAt[static_cast<std::size_t>(i)] + interval);
+    pump(start + interval * static_cast<Clock::rep>(i + 1));
   }
-  pump(Clock::now() + std::chrono::seconds(1));
+  // Frames still queued at the server are late, not lost: read on while
+  // any arrive, until a second passes without one (10 s at most).
+  const auto drainEnd = Clock::now() + std::chrono::seconds(10);
+  std::size_t before = 0;
+  do {
+    before = latencies.size();
+    pump(std::min(Clock::now() + std::chrono::seconds(1), drainEnd));
+  } while (latencies.size() != before && Clock::now() < drainEnd);
 
   FanoutResult result;
   result.p50Us = percentile(latencies, 0.50);

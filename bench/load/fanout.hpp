@@ -1,6 +1,7 @@
 #pragma once
 
 #include <chrono>
+#include <cstdint>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -25,6 +26,16 @@ class Analyzer {
   std::string path_;
 };
 
+// The analyzer lines of one run: count of them at perSecond, their
+// timestamps counting up by a second from firstTimestamp (each run of a
+// server takes timestamps after the last run's, so that no frame of an
+// earlier run is taken for one of this run).
+struct Readings {
+  int count = 200;
+  int perSecond = 20;
+  std::int64_t firstTimestamp = 1714521600;  // 2024/05/01 00:00:00 UTC
+};
+
 struct FanoutResult {
   double p50Us = 0;
   double p99Us = 0;
@@ -42,10 +53,10 @@ class FanoutClients {
   FanoutClients(const FanoutClients&) = delete;
   FanoutClients& operator=(const FanoutClients&) = delete;
 
-  // Writes lines analyzer lines, one every interval, each with its own
-  // timestamp, and times each one from the write to its "sample_data" frame
-  // at every client. Waits at most a second after the last line.
-  FanoutResult measure(const Analyzer& analyzer, int lines, std::chrono::microseconds interval);
+  // Writes the analyzer lines on their schedule and times each one from the
+  // write to its "sample_data" frame at every client. After the last line,
+  // reads on until a second passes without a new frame (10 s at most).
+  FanoutResult measure(const Analyzer& analyzer, const Readings& readings);
 
  private:
   struct Client {

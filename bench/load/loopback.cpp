@@ -6,6 +6,10 @@
 #include <sys/socket.h>
 #include <unistd.h>
 
+#include <algorithm>
+#include <cctype>
+#include <charconv>
+
 namespace tankwright::bench {
 
 namespace {
@@ -50,6 +54,37 @@ std::optional<std::string> httpGet(unsigned short port, const std::string& targe
     if (n == 0 && !text.empty()) answer = std::move(text);
   }
   ::close(fd);
+  return answer;
+}
+
+std::optional<HttpAnswer> parseAnswer(std::string_view text) {
+  const auto headEnd = text.find("\r\n\r\n");
+  if (!text.starts_with("HTTP/1.1 ") || headEnd == std::string_view::npos) return std::nullopt;
+  HttpAnswer answer;
+  if (std::from_chars(text.data() + 9, text.data() + text.size(), answer.status).ec != std::errc()) {
+    return std::nullopt;
+  }
+  std::optional<std::size_t> length;
+  for (auto at = text.find("\r\n") + 2; at < headEnd;) {
+    const auto lineEnd = text.find("\r\n", at);
+    const auto line = text.substr(at, lineEnd - at);
+    at = lineEnd + 2;
+    const auto colon = line.find(':');
+    if (colon == std::string_view::npos) return std::nullopt;
+    std::string name(line.substr(0, colon));
+    std::ranges::transform(name, name.begin(), [](unsigned char c) { return std::tolower(c); });
+    auto value = line.substr(colon + 1);
+    while (value.starts_with(' ')) value.remove_prefix(1);
+    if (name == "content-type") {
+      answer.contentType = value;
+    } else if (name == "content-length") {
+      std::size_t n = 0;
+      if (std::from_chars(value.data(), value.data() + value.size(), n).ec != std::errc()) return std::nullopt;
+      length = n;
+    }
+  }
+  answer.body = text.substr(headEnd + 4);
+  if (!length || answer.body.size() != *length) return std::nullopt;
   return answer;
 }
 

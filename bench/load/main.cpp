@@ -1,20 +1,28 @@
 // Starts the real program on a generated log of 100,000 entries and
-// measures it from outside, over loopback, in several rounds:
-// start-up time, request rates (through wrk), fan-out latency from the
-// analyzer's serial line to 200 WebSocket clients, and resident memory.
-// Prints every round and then a table of medians.
+// measures it from outside, over loopback, in several rounds: start-up
+// time, request rates (through wrk) with the server's CPU per request, the
+// same for nginx serving the bytes of GET /api/version, fan-out from the
+// analyzer's serial line to 200 and 1,000 WebSocket clients (latency and
+// the server's CPU per reading), and resident memory. Prints every round
+// and then a table of medians.
+#include <sys/resource.h>
+#include <unistd.h>
+
+#include <algorithm>
 #include <charconv>
 #include <cstdio>
 #include <filesystem>
 #include <iostream>
-#include <map>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <thread>
 #include <vector>
 
+#include "load/cpu_time.hpp"
 #include "load/fanout.hpp"
 #include "load/loopback.hpp"
+#include "load/nginx_server.hpp"
 #include "load/server_process.hpp"
 #include "load/stats.hpp"
 #include "load/wrk_run.hpp"
@@ -31,47 +39,69 @@ using Clock = std::chrono::steady_clock;
 struct Options {
   std::string binary;
   std::string postScript;  // wrk Lua script for POST /api/measurements; no POST figure without it
+  std::string nginx = "/usr/sbin/nginx";
   int rounds = 5;
   int entries = 100000;
-  int clients = 200;
-  int lines = 200;
-  int intervalUs = 10000;
+  std::vector<int> clients = {200, 1000};
+  Readings readings;
   bool skipRates = false;  // for profiling the rest
   WrkOptions wrk;
 };
 
-// One figure of the table, in the order it is printed.
+// The budgets of DESIGN.md section 8 are set for this many clients.
+constexpr int budgetClients = 200;
+
+// One figure of the table, with the values of every round; the table lists
+// them in the order they were first measured.
 struct Figure {
   std::string name;
   std::string unit;
   std::string budget;
+  std::vector<double> values;
 };
 
-const std::vector<Figure> figures = {
-    {"start-up to first answered request", "ms", "< 100 ms"},
-    {"GET /api/version", "req/s", ""},
-    {"GET /api/measurements?limit=20 (offset 0)", "req/s", ">= 5000 req/s"},
-    {"GET /api/measurements?limit=20&offset=50000", "req/s", ">= 5000 req/s"},
-    {"GET /api/measurements?limit=20&q=mu", "req/s", ">= 5000 req/s"},
-    {"POST /api/measurements", "req/s", ""},
-    {"serial line to sample_data, p50", "us", ""},
-    {"serial line to sample_data, p99", "us", "< 1000 us"},
-    {"serial line to sample_data, max", "us", ""},
-    {"sample_data delivered", "%", "100 %"},
-    {"VmRSS idle", "KiB", "<= 8192 KiB"},
-    {"VmHWM idle", "KiB", ""},
-    {"VmRSS after the list load", "KiB", ""},
-    {"VmHWM after the list load", "KiB", ""},
-    {"VmRSS with WebSocket clients", "KiB", "<= 16384 KiB"},
-    {"VmHWM with WebSocket clients", "KiB", ""},
-};
+class Results {
+ public:
+  void record(const std::string& name, const std::string& unit, double value, const std::string& budget = {}) {
+    auto found = std::ranges::find(figures_, name, &Figure::name);
+    if (found == figures_.end()) found = figures_.insert(figures_.end(), Figure{name, unit, budget, {}});
+    found->values.push_back(value);
+    std::printf("  %-60s %12.1f %s\n", name.c_str(), value, unit.c_str());
+    std::fflush(stdout);
+  }
 
-using Results = std::map<std::string, std::vector<double>>;
+  std::optional<double> medianOf(const std::string& name) const {
+    const auto found = std::ranges::find(figures_, name, &Figure::name);
+    if (found == figures_.end()) return std::nullopt;
+    return median(found->values);
+  }
+
+  void printTable(int rounds) const {
+    std::printf("\n| Figure | Median of %d rounds | Lowest | Highest | Budget |\n|---|---:|---:|---:|---|\n", rounds);
+    for (const auto& figure : figures_) {
+      std::printf("| %s | %.1f %s | %.1f | %.1f | %s |\n", figure.name.c_str(), median(figure.values),
+                  figure.unit.c_str(), percentile(figure.values, 0), percentile(figure.values, 1),
+                  figure.budget.c_str());
+    }
+  }
+
+ private:
+  std::vector<Figure> figures_;
+};
 
 bool parseOptions(int argc, char** argv, Options& options) {
   const auto integer = [](std::string_view text, int& out) {
     const auto [end, ec] = std::from_chars(text.data(), text.data() + text.size(), out);
     return ec == std::errc() && end == text.data() + text.size() && out > 0;
+  };
+  const auto integers = [&](std::string_view text, std::vector<int>& out) {
+    out.clear();
+    for (std::size_t at = 0; at <= text.size();) {
+      const auto comma = std::min(text.find(',', at), text.size());
+      if (!integer(text.substr(at, comma - at), out.emplace_back())) return false;
+      at = comma + 1;
+    }
+    return true;
   };
   for (int i = 1; i < argc; ++i) {
     const std::string_view arg = argv[i];
@@ -86,18 +116,29 @@ bool parseOptions(int argc, char** argv, Options& options) {
     bool ok = true;
     if (name == "binary") options.binary = value;
     else if (name == "post-script") options.postScript = value;
+    else if (name == "nginx") options.nginx = value;
     else if (name == "wrk") options.wrk.program = value;
     else if (name == "rounds") ok = integer(value, options.rounds);
     else if (name == "entries") ok = integer(value, options.entries);
-    else if (name == "clients") ok = integer(value, options.clients);
-    else if (name == "lines") ok = integer(value, options.lines);
-    else if (name == "interval-us") ok = integer(value, options.intervalUs);
+    else if (name == "clients") ok = integers(value, options.clients);
+    else if (name == "readings") ok = integer(value, options.readings.count);
+    else if (name == "readings-per-second") ok = integer(value, options.readings.perSecond);
     else if (name == "wrk-seconds") ok = integer(value, options.wrk.seconds);
     else if (name == "wrk-connections") ok = integer(value, options.wrk.connections);
     else ok = false;
     if (!ok) return false;
   }
   return !options.binary.empty();
+}
+
+// 1,000 clients need more sockets than a usual soft limit of 1,024 allows;
+// the server started from here inherits the raised limit.
+void raiseFileLimit() {
+  rlimit limit{};
+  if (::getrlimit(RLIMIT_NOFILE, &limit) == 0 && limit.rlim_cur < limit.rlim_max) {
+    limit.rlim_cur = limit.rlim_max;
+    ::setrlimit(RLIMIT_NOFILE, &limit);
+  }
 }
 
 void setSerialPort(const std::filesystem::path& dbFile, const std::string& port) {
@@ -109,27 +150,89 @@ void setSerialPort(const std::filesystem::path& dbFile, const std::string& port)
   if (!update->step()) throw std::runtime_error("cannot store the serial port");
 }
 
-void record(Results& results, const std::string& name, double value) {
-  results[name].push_back(value);
-  std::printf("  %-46s %12.1f\n", name.c_str(), value);
-  std::fflush(stdout);
-}
-
-void recordMemory(Results& results, const ServerProcess& server, const std::string& when) {
+void recordMemory(Results& results, const ServerProcess& server, const std::string& when,
+                  const std::string& rssBudget = {}) {
   const auto memory = server.memory();
   if (!memory) throw std::runtime_error("cannot read the server's memory");
-  record(results, "VmRSS " + when, static_cast<double>(memory->rssKiB));
-  record(results, "VmHWM " + when, static_cast<double>(memory->hwmKiB));
+  results.record("VmRSS " + when, "KiB", static_cast<double>(memory->rssKiB), rssBudget);
+  results.record("VmHWM " + when, "KiB", static_cast<double>(memory->hwmKiB));
 }
 
-void rate(Results& results, const Options& options, const std::string& name, const std::string& url,
-          const std::string& script = {}) {
+double microseconds(std::chrono::nanoseconds time) { return std::chrono::duration<double, std::micro>(time).count(); }
+
+void noteEndedThreads(const CpuMeter::Used& used) {
+  if (used.endedThreads != 0) {
+    std::printf("  (%zu threads ended during the run: their CPU time is missing from the figure)\n",
+                used.endedThreads);
+  }
+}
+
+// Requests/s through wrk and the CPU that processes spent per answered
+// request (returned, in µs); name is the figure's, e.g. "GET /api/version".
+double rate(Results& results, const Options& options, const std::string& name, const std::string& url,
+          const std::vector<pid_t>& processes, const std::string& cpuBudget = {}, const std::string& script = {}) {
+  const CpuMeter cpu(processes);
   const auto measured = runWrk(options.wrk, url, script);
+  const auto used = cpu.stop();
   if (!measured) throw std::runtime_error("wrk failed for " + url);
   if (measured->failures != 0) {
     std::printf("  %s: %ld failed requests\n", name.c_str(), measured->failures);
   }
-  record(results, name, measured->requestsPerSecond);
+  noteEndedThreads(used);
+  results.record(name, "req/s", measured->requestsPerSecond);
+  const double perRequest = microseconds(used.time) / static_cast<double>(measured->requests);
+  results.record(name + ", server CPU per request", "us", perRequest, cpuBudget);
+  return perRequest;
+}
+
+// The answer of GET /api/version, served by nginx from a configuration of
+// its own, under the same wrk load.
+double nginxRate(Results& results, const Options& options, unsigned short serverPort) {
+  const auto text = httpGet(serverPort, "/api/version");
+  const auto answer = text ? parseAnswer(*text) : std::nullopt;
+  if (!answer) throw std::runtime_error("GET /api/version gave no answer with a Content-Length");
+  ScratchDir dir;
+  const unsigned short port = freePort();
+  const NginxServer nginx(options.nginx, dir.path(), port, "/api/version", *answer);
+  return rate(results, options, "nginx: GET /api/version", "http://127.0.0.1:" + std::to_string(port) + "/api/version",
+       nginx.processes());
+}
+
+void fanout(Results& results, const Options& options, const ServerProcess& server, unsigned short port,
+            const Analyzer& analyzer, int count, int& connectedSoFar, std::int64_t& nextTimestamp) {
+  const bool budgets = count == budgetClients;
+  const auto budget = [&](const char* text) { return budgets ? std::string(text) : std::string(); };
+  const std::string prefix = std::to_string(count) + " clients: ";
+
+  FanoutClients clients(port, count);
+  connectedSoFar += count;
+  if (!server.waitForLog("WebSocket client connected", connectedSoFar, 10s)) {
+    throw std::runtime_error("not every WebSocket client was taken");
+  }
+  // Each connection subscribes right after its log line.
+  std::this_thread::sleep_for(200ms);
+  Readings readings = options.readings;
+  readings.firstTimestamp = nextTimestamp;
+  nextTimestamp += readings.count;
+
+  const CpuMeter cpu({server.pid()});
+  // The clients are read by this tool on one thread: its own CPU shows
+  // whether the reading side could keep up.
+  const CpuMeter ownCpu({::getpid()});
+  const auto measured = clients.measure(analyzer, readings);
+  const auto used = cpu.stop();
+  const auto ownUsed = ownCpu.stop();
+  noteEndedThreads(used);
+  std::printf("  (this tool's own CPU for the clients: %.1f us per reading)\n",
+              microseconds(ownUsed.time) / readings.count);
+  results.record(prefix + "serial line to sample_data, p50", "us", measured.p50Us);
+  results.record(prefix + "serial line to sample_data, p99", "us", measured.p99Us, budget("<= 1500 us"));
+  results.record(prefix + "serial line to sample_data, max", "us", measured.maxUs);
+  results.record(prefix + "sample_data delivered", "%", measured.delivered * 100, budget("100 %"));
+  const double perReading = microseconds(used.time) / readings.count;
+  results.record(prefix + "server CPU per reading", "us", perReading, budget("<= 1000 us"));
+  results.record(prefix + "server CPU per reading and client", "us", perReading / count, budget("<= 5 us"));
+  recordMemory(results, server, "with " + std::to_string(count) + " WebSocket clients", budget("<= 14336 KiB"));
 }
 
 void runRound(const Options& options, const std::filesystem::path& templateDb, Results& results) {
@@ -148,48 +251,57 @@ void runRound(const Options& options, const std::filesystem::path& templateDb, R
     if (Clock::now() - started > 5s) throw std::runtime_error("no answer within 5 s:\n" + server.log());
     std::this_thread::sleep_for(200us);
   }
-  record(results, figures[0].name, std::chrono::duration<double, std::milli>(Clock::now() - started).count());
+  results.record("start-up to first answered request", "ms",
+                 std::chrono::duration<double, std::milli>(Clock::now() - started).count(), "< 100 ms");
   if (!server.waitForLog("Serial reader started on", 1, 5s)) {
     throw std::runtime_error("the serial reader did not start:\n" + server.log());
   }
   std::this_thread::sleep_for(500ms);
-  recordMemory(results, server, "idle");
+  recordMemory(results, server, "idle", "<= 8192 KiB");
 
   if (!options.skipRates) {
-    rate(results, options, figures[1].name, base + "/api/version");
-    rate(results, options, figures[2].name, base + "/api/measurements?limit=20");
-    rate(results, options, figures[3].name, base + "/api/measurements?limit=20&offset=50000");
-    rate(results, options, figures[4].name, base + "/api/measurements?limit=20&q=" + searchText);
+    const std::vector<pid_t> us = {server.pid()};
+    const double ours = rate(results, options, "GET /api/version", base + "/api/version", us, "<= nginx");
+    if (::access(options.nginx.c_str(), X_OK) == 0) {
+      const double theirs = nginxRate(results, options, port);
+      std::printf("  GET /api/version server CPU per request: tankwright %.1f µs, nginx %.1f µs\n", ours, theirs);
+    } else {
+      std::printf("  (no nginx at %s: no figure for it)\n", options.nginx.c_str());
+    }
+    rate(results, options, "GET /api/measurements?limit=20 (offset 0)", base + "/api/measurements?limit=20", us,
+         "<= 60 us");
+    rate(results, options, "GET /api/measurements?limit=20&offset=50000",
+         base + "/api/measurements?limit=20&offset=50000", us);
+    rate(results, options, "GET /api/measurements?limit=20&q=mu", base + "/api/measurements?limit=20&q=" + searchText,
+         us);
     recordMemory(results, server, "after the list load");
     if (!options.postScript.empty()) {
-      rate(results, options, figures[5].name, base + "/api/measurements", options.postScript);
+      rate(results, options, "POST /api/measurements", base + "/api/measurements", us, {}, options.postScript);
     }
   }
 
-  FanoutClients clients(port, options.clients);
-  if (!server.waitForLog("WebSocket client connected", options.clients, 5s)) {
-    throw std::runtime_error("not every WebSocket client was taken");
+  int connected = 0;
+  std::int64_t nextTimestamp = Readings{}.firstTimestamp;
+  for (const int count : options.clients) {
+    fanout(results, options, server, port, analyzer, count, connected, nextTimestamp);
   }
-  // Each connection subscribes right after its log line.
-  std::this_thread::sleep_for(200ms);
-  const auto fanout = clients.measure(analyzer, options.lines, std::chrono::microseconds(options.intervalUs));
-  record(results, figures[6].name, fanout.p50Us);
-  record(results, figures[7].name, fanout.p99Us);
-  record(results, figures[8].name, fanout.maxUs);
-  record(results, figures[9].name, fanout.delivered * 100);
-  recordMemory(results, server, "with WebSocket clients");
 
   if (server.stop() != 0) std::printf("  the server did not end with status 0\n");
 }
 
-void printTable(const Results& results, int rounds) {
-  std::printf("\n| Figure | Median of %d rounds | Lowest | Highest | Budget |\n|---|---:|---:|---:|---|\n", rounds);
-  for (const auto& figure : figures) {
-    const auto found = results.find(figure.name);
-    if (found == results.end()) continue;
-    const auto& values = found->second;
-    std::printf("| %s | %.1f %s | %.1f | %.1f | %s |\n", figure.name.c_str(), median(values), figure.unit.c_str(),
-                percentile(values, 0), percentile(values, 1), figure.budget.c_str());
+// Figures that only mean something side by side, from the medians.
+void printComparisons(const Results& results) {
+  const auto ours = results.medianOf("GET /api/version, server CPU per request");
+  const auto theirs = results.medianOf("nginx: GET /api/version, server CPU per request");
+  if (ours && theirs) {
+    std::printf("\nGET /api/version server CPU per request: tankwright %.1f µs, nginx %.1f µs (%.2f ×)\n", *ours,
+                *theirs, *ours / *theirs);
+  }
+  const auto first = results.medianOf("GET /api/measurements?limit=20 (offset 0)");
+  const auto deep = results.medianOf("GET /api/measurements?limit=20&offset=50000");
+  if (first && deep) {
+    std::printf("GET /api/measurements?limit=20: offset 50000 at %.2f × the rate of offset 0 (budget >= 0.33 ×)\n",
+                *deep / *first);
   }
 }
 
@@ -201,10 +313,12 @@ int main(int argc, char** argv) {
   Options options;
   if (!parseOptions(argc, argv, options)) {
     std::cerr << "usage: tankwright_load --binary=PATH [--post-script=post_measurement.lua] [--rounds=5]\n"
-                 "         [--entries=100000] [--clients=200] [--lines=200] [--interval-us=10000]\n"
-                 "         [--wrk=wrk] [--wrk-seconds=3] [--wrk-connections=16] [--skip-rates]\n";
+                 "         [--entries=100000] [--clients=200,1000] [--readings=200] [--readings-per-second=20]\n"
+                 "         [--nginx=/usr/sbin/nginx] [--wrk=wrk] [--wrk-seconds=3] [--wrk-connections=16]\n"
+                 "         [--skip-rates]\n";
     return 2;
   }
+  raiseFileLimit();
   try {
     ScratchDir templateDir;
     const auto filling = Clock::now();
@@ -219,7 +333,8 @@ int main(int argc, char** argv) {
       std::printf("round %d of %d\n", round, options.rounds);
       runRound(options, templateDir.path() / "tankwright.db", results);
     }
-    printTable(results, options.rounds);
+    results.printTable(options.rounds);
+    printComparisons(results);
   } catch (const std::exception& failure) {
     std::cerr << "load benchmark failed: " << failure.what() << '\n';
     return 1;

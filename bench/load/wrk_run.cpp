@@ -49,6 +49,12 @@ std::optional<WrkResult> runWrk(const WrkOptions& options, const std::string& ur
   if (at == std::string::npos) return std::nullopt;
   WrkResult result;
   std::istringstream(report.substr(at + 13)) >> result.requestsPerSecond;
+  // "  123456 requests in 3.00s, 20.1MB read"
+  if (const auto in = report.find(" requests in "); in != std::string::npos) {
+    const auto start = report.find_last_not_of("0123456789", in - 1) + 1;
+    std::istringstream(report.substr(start, in - start)) >> result.requests;
+  }
+  if (result.requests <= 0) return std::nullopt;
   result.failures = failuresIn(report);
   return result;
 }
