@@ -2,8 +2,10 @@
 
 #include <charconv>
 #include <mutex>
+#include <optional>
 #include <set>
 
+#include <malloc.h>
 #include <netdb.h>
 
 #include <boost/asio/as_tuple.hpp>
@@ -83,7 +85,14 @@ struct Server::Impl : std::enable_shared_from_this<Impl> {
   ServerOptions options;
   Router router;
   websocket::Handler ws;
-  asio::thread_pool blocking_pool{2};
+  // Started on first use: most runs never list devices, and two idle
+  // threads still cost their stacks.
+  std::once_flag blocking_started;
+  std::optional<asio::thread_pool> blocking_threads;
+  asio::thread_pool& blocking_pool() {
+    std::call_once(blocking_started, [this] { blocking_threads.emplace(2); });
+    return *blocking_threads;
+  }
 
   std::mutex mu;  // guards sessions and stopping
   std::set<std::shared_ptr<Session>> sessions;
@@ -194,7 +203,7 @@ asio::awaitable<void> Server::Impl::serveConnection(tcp::socket socket) {
       const request::Request& r = next.request;
       if (router.blocking(r)) {
         w = co_await asio::co_spawn(
-            blocking_pool, [&]() -> asio::awaitable<response::Response> { co_return router.route(r); },
+            blocking_pool(), [&]() -> asio::awaitable<response::Response> { co_return router.route(r); },
             asio::use_awaitable);
       } else {
         w = router.route(r);
@@ -230,6 +239,8 @@ asio::awaitable<base::Result<>> Server::Impl::serve(std::shared_ptr<base::Contex
   if (error) co_return base::fail(fmt::format("listen tcp {}: bind: {}", addr, errno_text(error.value())));
   acceptor->listen(asio::socket_base::max_listen_connections, error);
   if (error) co_return base::fail(fmt::format("listen tcp {}: listen: {}", addr, errno_text(error.value())));
+  // Start-up is over: what it allocated and freed goes back to the system.
+  ::malloc_trim(0);
   if (options.on_listening) options.on_listening(acceptor->local_endpoint().port());
 
   asio::co_spawn(executor, [self, ctx]() -> asio::awaitable<void> {
