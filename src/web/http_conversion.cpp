@@ -19,6 +19,8 @@ std::string http_date() {
 
 }  // namespace
 
+std::string httpDate() { return http_date(); }
+
 std::optional<request::Request> toRequest(BeastRequest& req) {
   request::Request r;
   r.method = std::string(req.method_string());

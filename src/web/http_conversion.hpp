@@ -19,6 +19,9 @@ using BeastResponse = boost::beast::http::response<boost::beast::http::string_bo
 // path (the server answers 400 then).
 std::optional<request::Request> toRequest(BeastRequest& req);
 
+// The current time as the Date header writes it.
+std::string httpDate();
+
 // The bytes-ready answer, with Date and Content-Length. A HEAD answer keeps
 // the length of the body it does not carry.
 BeastResponse toBeast(response::Response w, const BeastRequest& req, bool keep_alive);

@@ -24,6 +24,7 @@
 #include "base/logger.hpp"
 #include "web/dispatch.hpp"
 #include "web/http_conversion.hpp"
+#include "web/streamed_body.hpp"
 
 namespace tankwright::web {
 
@@ -197,6 +198,12 @@ asio::awaitable<void> Server::Impl::serveConnection(tcp::socket socket) {
     }
 
     const bool keep_alive = req.keep_alive() && !session->stopping;
+    if (w.stream) {
+      // A body made in pieces (an export, a database copy) goes out as it is made.
+      const bool reusable = co_await writeStreamed(stream, std::move(w), req, keep_alive);
+      if (!reusable || session->stopping) break;
+      continue;
+    }
     auto res = toBeast(std::move(w), req, keep_alive);
     auto [write_error, written] = co_await http::async_write(stream, res, use_tuple);
     if (write_error || !keep_alive || session->stopping) break;
