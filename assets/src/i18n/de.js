@@ -28,6 +28,7 @@ export default {
     cancel: 'Abbrechen',
     validationError: 'Bitte füllen Sie alle erforderlichen Felder aus',
     saveFailed: 'Speichern fehlgeschlagen',
+    backup: 'Datensicherung herunterladen',
   },
   appShutdown: {
     title: 'Anwendung beenden',
@@ -43,6 +44,7 @@ export default {
     edit: 'Bearbeiten',
     print: 'Label Drucken',
     noEntries: 'Keine Einträge gefunden',
+    export: 'Exportieren',
   },
   general: {
     labels: {
@@ -96,6 +98,16 @@ export default {
     saving: 'Speichern...',
     validationError: 'Bitte füllen Sie alle erforderlichen Felder aus',
     saveFailed: 'Speichern fehlgeschlagen',
+  },
+  measurementExport: {
+    title: 'Füllbuch exportieren',
+    description: 'Die Einträge dieser Tage, die zur Suche passen, als Datei für eine Tabellenkalkulation.',
+    from: 'Von',
+    to: 'Bis',
+    search: 'Suche',
+    download: 'Herunterladen',
+    cancel: 'Abbrechen',
+    rangeError: 'Der erste Tag darf nicht nach dem letzten liegen',
   },
   measurementPrint: {
     title: 'Messung ausdrucken',

@@ -28,6 +28,7 @@ export default {
     cancel: 'Cancel',
     validationError: 'Please fill in all required fields',
     saveFailed: 'Failed to save',
+    backup: 'Download backup',
   },
   appShutdown: {
     title: 'Close application',
@@ -43,6 +44,7 @@ export default {
     edit: 'Edit',
     print: 'Print Label',
     noEntries: 'No entries found',
+    export: 'Export',
   },
   general: {
     labels: {
@@ -95,6 +97,16 @@ export default {
     saving: 'Saving...',
     validationError: 'Please fill in all required fields',
     saveFailed: 'Failed to save',
+  },
+  measurementExport: {
+    title: 'Export Blender Log',
+    description: 'The entries of these days that match the search, as a file for a spreadsheet.',
+    from: 'From',
+    to: 'To',
+    search: 'Search',
+    download: 'Download',
+    cancel: 'Cancel',
+    rangeError: 'The first day must not be after the last day',
   },
   measurementPrint: {
     title: 'Print Measurement',
