@@ -106,5 +106,6 @@ test('the settings dialog downloads a sound copy of the whole database', async (
   assert.equal(await sql('SELECT COUNT(*) FROM measurements'), '4')
   assert.equal(await sql("SELECT customer FROM measurements ORDER BY id LIMIT 1"), 'Kunde 1')
   assert.equal(await sql("SELECT value FROM settings WHERE key = 'language'"), 'de')
-  await settings.getByRole('button', { name: 'Abbrechen' }).click()
+  await page.keyboard.press('Escape')
+  await settings.waitFor({ state: 'detached' })
 })
