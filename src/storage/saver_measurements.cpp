@@ -167,6 +167,10 @@ base::Result<std::vector<Measurement>> Saver::ListMeasurementRange(const Measure
     result->push_back(std::move(*measurement));
   }
   closeRows(*rows);
+  // An export reads every page of the log once; left in the connection's
+  // cache they would grow it to its 2 MB limit. Dropped after each batch,
+  // the cache stays at about one batch's pages.
+  db.release_memory();
   return result;
 }
 

@@ -69,6 +69,8 @@ std::uint32_t Database::data_version() {
   return version;
 }
 
+void Database::release_memory() { sqlite3_db_release_memory(db_.get()); }
+
 void Statement::Finalizer::operator()(sqlite3_stmt* stmt) const noexcept { sqlite3_finalize(stmt); }
 
 void Statement::bind(int index, std::int64_t value) { sqlite3_bind_int64(stmt_.get(), index + 1, value); }
