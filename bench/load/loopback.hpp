@@ -12,6 +12,10 @@ int connectLoopback(unsigned short port);
 // nothing when the server does not answer.
 std::optional<std::string> httpGet(unsigned short port, const std::string& target);
 
+// Sends one request as given (it must ask to close the connection) and
+// reads the whole answer; nothing when the server does not answer.
+std::optional<std::string> httpExchange(unsigned short port, const std::string& request);
+
 // Opens a WebSocket connection to /api/ws (handshake done, socket still
 // blocking); -1 when the upgrade fails. Bytes that came after the handshake
 // answer go to rest.

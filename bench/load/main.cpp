@@ -1,7 +1,8 @@
 // Starts the real program on a generated log of 100,000 entries and
 // measures it from outside, over loopback, in several rounds:
-// start-up time, request rates (through wrk), fan-out latency from the
-// analyzer's serial line to 200 WebSocket clients, and resident memory.
+// start-up time, the export of the whole log and a backup while saving,
+// request rates (through wrk), fan-out latency from the analyzer's serial
+// line to 200 WebSocket clients, and resident memory.
 // Prints every round and then a table of medians.
 #include <charconv>
 #include <cstdio>
@@ -13,6 +14,7 @@
 #include <thread>
 #include <vector>
 
+#include "load/downloads.hpp"
 #include "load/fanout.hpp"
 #include "load/loopback.hpp"
 #include "load/server_process.hpp"
@@ -49,6 +51,11 @@ struct Figure {
 
 const std::vector<Figure> figures = {
     {"start-up to first answered request", "ms", "< 100 ms"},
+    {"GET /api/measurements/export, whole log", "entries/s", ">= 100000 entries/s"},
+    {"VmHWM growth during the export", "KiB", "< 1024 KiB"},
+    {"GET /api/backup while saving", "ms", ""},
+    {"slowest save during the backup", "ms", "about 100 ms"},
+    {"saves answered during the backup", "", ""},
     {"GET /api/version", "req/s", ""},
     {"GET /api/measurements?limit=20 (offset 0)", "req/s", ">= 5000 req/s"},
     {"GET /api/measurements?limit=20&offset=50000", "req/s", ">= 5000 req/s"},
@@ -155,16 +162,28 @@ void runRound(const Options& options, const std::filesystem::path& templateDb, R
   std::this_thread::sleep_for(500ms);
   recordMemory(results, server, "idle");
 
+  // Right after start, so that the peak it leaves is its own.
+  const auto exported = measureExport(server, port, options.entries);
+  if (!exported) throw std::runtime_error("the export was not a complete file");
+  record(results, figures[1].name, exported->entriesPerSecond);
+  record(results, figures[2].name, static_cast<double>(exported->growthKiB));
+
   if (!options.skipRates) {
-    rate(results, options, figures[1].name, base + "/api/version");
-    rate(results, options, figures[2].name, base + "/api/measurements?limit=20");
-    rate(results, options, figures[3].name, base + "/api/measurements?limit=20&offset=50000");
-    rate(results, options, figures[4].name, base + "/api/measurements?limit=20&q=" + searchText);
+    rate(results, options, figures[6].name, base + "/api/version");
+    rate(results, options, figures[7].name, base + "/api/measurements?limit=20");
+    rate(results, options, figures[8].name, base + "/api/measurements?limit=20&offset=50000");
+    rate(results, options, figures[9].name, base + "/api/measurements?limit=20&q=" + searchText);
     recordMemory(results, server, "after the list load");
     if (!options.postScript.empty()) {
-      rate(results, options, figures[5].name, base + "/api/measurements", options.postScript);
+      rate(results, options, figures[10].name, base + "/api/measurements", options.postScript);
     }
   }
+
+  const auto backup = measureBackup(port);
+  if (!backup) throw std::runtime_error("the backup or a save during it failed");
+  record(results, figures[3].name, backup->milliseconds);
+  record(results, figures[4].name, backup->longestSaveMs);
+  record(results, figures[5].name, backup->saves);
 
   FanoutClients clients(port, options.clients);
   if (!server.waitForLog("WebSocket client connected", options.clients, 5s)) {
@@ -173,10 +192,10 @@ void runRound(const Options& options, const std::filesystem::path& templateDb, R
   // Each connection subscribes right after its log line.
   std::this_thread::sleep_for(200ms);
   const auto fanout = clients.measure(analyzer, options.lines, std::chrono::microseconds(options.intervalUs));
-  record(results, figures[6].name, fanout.p50Us);
-  record(results, figures[7].name, fanout.p99Us);
-  record(results, figures[8].name, fanout.maxUs);
-  record(results, figures[9].name, fanout.delivered * 100);
+  record(results, figures[11].name, fanout.p50Us);
+  record(results, figures[12].name, fanout.p99Us);
+  record(results, figures[13].name, fanout.maxUs);
+  record(results, figures[14].name, fanout.delivered * 100);
   recordMemory(results, server, "with WebSocket clients");
 
   if (server.stop() != 0) std::printf("  the server did not end with status 0\n");
