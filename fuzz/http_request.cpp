@@ -1,7 +1,8 @@
 // Whole HTTP requests, bytes in and bytes out, handled in-process the way a
 // connection of the server handles them: Beast's parser with the server's
 // limits, the server's dispatch, and the router with every endpoint of the
-// program over a temporary database. Several requests may follow each other
+// program over a temporary database (the backup endpoint copies it into a
+// temporary file). Several requests may follow each other
 // in one input, as on a keep-alive connection. Every answer must come out as
 // a well-formed HTTP response carrying exactly the headers it was given.
 
@@ -63,6 +64,20 @@ void send(response::Response answer, unsigned version, bool head, bool keep_aliv
   check(answer, wire, head);
 }
 
+// A body made in pieces (an export, a backup) is taken whole; it must end,
+// and match its length where it names one.
+void drain(response::Response& answer) {
+  const auto stream = std::move(*answer.stream);
+  answer.stream.reset();
+  for (int pieces = 0;; ++pieces) {
+    FUZZ_CHECK(pieces < 100000);
+    const auto more = stream.next(answer.body);
+    FUZZ_CHECK(more.has_value());
+    if (!*more) break;
+  }
+  if (stream.size) FUZZ_CHECK(answer.body.size() == *stream.size);
+}
+
 }  // namespace
 
 extern "C" int LLVMFuzzerInitialize(int*, char***) {
@@ -115,6 +130,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     // From here on the connection would speak WebSocket.
     if (next.kind == web::Dispatch::Kind::websocket) return 0;
     auto answer = next.kind == web::Dispatch::Kind::route ? server.router.route(next.request) : std::move(next.answer);
+    if (answer.stream) drain(answer);
     const bool keep_alive = req.keep_alive();
     send(std::move(answer), req.version(), head, keep_alive);
     if (!keep_alive) return 0;

@@ -1,8 +1,12 @@
-// The query string of GET /api/measurements: whatever is sent, the page
-// asked of the database stays within its bounds, and a parameter that is
-// read back is the decoded text of what was sent.
+// The query string of GET /api/measurements and of its export: whatever is
+// sent, the page asked of the database stays within its bounds, a parameter
+// that is read back is the decoded text of what was sent, and an export
+// either names its error or asks for a range that ends after it starts.
+
+#include <fmt/format.h>
 
 #include "fuzz_support.hpp"
+#include "web/measurements/export/export_query.hpp"
 #include "web/measurements/query.hpp"
 
 using namespace tankwright;
@@ -25,6 +29,20 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   }
   if (const auto number = web::measurements::parseInteger(r.raw_query)) {
     FUZZ_CHECK(web::measurements::parseInteger(std::to_string(*number)) == number);
+  }
+
+  const auto query = web::mexport::exportQuery(r);
+  if (query) {
+    FUZZ_CHECK(query->range.from < query->range.to);
+    FUZZ_CHECK(query->range.search == page.search);
+    FUZZ_CHECK(query->filename.starts_with("fillbook_") && query->filename.ends_with(".csv"));
+  } else {
+    FUZZ_CHECK(query.error().message() == web::mexport::invalid_date ||
+               query.error().message() == web::mexport::from_after_to);
+  }
+  // A day that reads back is written the same way again.
+  if (const auto day = web::mexport::parseDay(r.raw_query)) {
+    FUZZ_CHECK(fmt::format("{:04}-{:02}-{:02}", day->year, day->month, day->day) == r.raw_query);
   }
   return 0;
 }

@@ -1,7 +1,8 @@
 // The blender's log on the page: ten rows a page, newest first, searched by blender or
-// customer, and corrected through the edit dialog. The tests run in order, each going on
+// customer, corrected through the edit dialog, and exported as a file. The tests run in order, each going on
 // from where the one before left the page.
 import assert from 'node:assert/strict'
+import { readFile } from 'node:fs/promises'
 import { after, before, test } from 'node:test'
 import { dialog, logRow, readLogRows } from './support/page.mjs'
 import { Station } from './support/station.mjs'
@@ -123,4 +124,35 @@ test('an entry corrected in the edit dialog changes in place', async () => {
     mod: 30,
     customer: 'Kunde 21 (Doppelgerät)',
   })
+})
+
+test('the export downloads the chosen days of the current search as a file, oldest first', async () => {
+  const search = page.getByPlaceholder('Suche nach Blender oder Kunde')
+  await search.fill('Anna')
+  await page.getByRole('button', { name: 'Exportieren' }).click()
+  const exporter = dialog(page, 'Füllbuch exportieren')
+  await exporter.waitFor()
+  assert.equal(await exporter.locator('#export-search').inputValue(), 'Anna')
+
+  await exporter.locator('#export-from').fill('2024-01-05')
+  await exporter.locator('#export-to').fill('2024-01-21')
+  const [download] = await Promise.all([
+    page.waitForEvent('download'),
+    exporter.getByRole('button', { name: 'Herunterladen' }).click(),
+  ])
+  await exporter.waitFor({ state: 'detached' })
+  assert.equal(download.suggestedFilename(), 'fillbook_2024-01-05_2024-01-21.csv')
+
+  // Anna filled the odd days: 5, 7, ... 21; entry 21 as corrected above.
+  const lines = (await readFile(await download.path(), 'utf8')).split('\r\n')
+  assert.equal(
+    lines[0],
+    '\uFEFFNr.;Datum;Uhrzeit;Sauerstoff %;Helium %;Flaschendruck bar;MOD m;Blender;Kunde;Temperatur °C;Luftdruck hPa',
+  )
+  assert.equal(lines.at(-1), '')
+  const rows = lines.slice(1, -1)
+  assert.equal(rows.length, 9)
+  assert.equal(rows[0], '5;05.01.2024;09:00:00;32,0;0,0;204;33;Anna;Kunde 05;21,5;1008,0')
+  assert.equal(rows[8], '21;21.01.2024;09:00:00;32,0;0,0;300;30;Anna;Kunde 21 (Doppelgerät);21,5;1008,0')
+  await search.fill('')
 })

@@ -43,12 +43,16 @@ int connectLoopback(unsigned short port) {
 }
 
 std::optional<std::string> httpGet(unsigned short port, const std::string& target) {
+  return httpExchange(port, "GET " + target + " HTTP/1.1\r\nHost: 127.0.0.1\r\nConnection: close\r\n\r\n");
+}
+
+std::optional<std::string> httpExchange(unsigned short port, const std::string& request) {
   const int fd = connectLoopback(port);
   if (fd < 0) return std::nullopt;
   std::optional<std::string> answer;
-  if (sendAll(fd, "GET " + target + " HTTP/1.1\r\nHost: 127.0.0.1\r\nConnection: close\r\n\r\n")) {
+  if (sendAll(fd, request)) {
     std::string text;
-    char buffer[4096];
+    char buffer[65536];
     ssize_t n = 0;
     while ((n = ::recv(fd, buffer, sizeof buffer, 0)) > 0) text.append(buffer, static_cast<std::size_t>(n));
     if (n == 0 && !text.empty()) answer = std::move(text);

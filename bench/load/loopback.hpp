@@ -24,6 +24,10 @@ struct HttpAnswer {
 // it is not one.
 std::optional<HttpAnswer> parseAnswer(std::string_view text);
 
+// Sends one request as given (it must ask to close the connection) and
+// reads the whole answer; nothing when the server does not answer.
+std::optional<std::string> httpExchange(unsigned short port, const std::string& request);
+
 // Opens a WebSocket connection to /api/ws (handshake done, socket still
 // blocking); -1 when the upgrade fails. Bytes that came after the handshake
 // answer go to rest.

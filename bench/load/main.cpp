@@ -1,6 +1,7 @@
 // Starts the real program on a generated log of 100,000 entries and
 // measures it from outside, over loopback, in several rounds: start-up
-// time, request rates (through wrk) with the server's CPU per request, the
+// time, the export of the whole log and a backup while saving, request
+// rates (through wrk) with the server's CPU per request, the
 // same for nginx serving the bytes of GET /api/version, fan-out from the
 // analyzer's serial line to 200 and 1,000 WebSocket clients (latency and
 // the server's CPU per reading), and resident memory. Prints every round
@@ -20,6 +21,7 @@
 #include <vector>
 
 #include "load/cpu_time.hpp"
+#include "load/downloads.hpp"
 #include "load/fanout.hpp"
 #include "load/loopback.hpp"
 #include "load/nginx_server.hpp"
@@ -259,6 +261,13 @@ void runRound(const Options& options, const std::filesystem::path& templateDb, R
   std::this_thread::sleep_for(500ms);
   recordMemory(results, server, "idle", "<= 8192 KiB");
 
+  // Right after start, so that the peak it leaves is its own.
+  const auto exported = measureExport(server, port, options.entries);
+  if (!exported) throw std::runtime_error("the export was not a complete file");
+  results.record("GET /api/measurements/export, whole log", "entries/s", exported->entriesPerSecond,
+                 ">= 100000 entries/s");
+  results.record("VmHWM growth during the export", "KiB", static_cast<double>(exported->growthKiB), "< 1024 KiB");
+
   if (!options.skipRates) {
     const std::vector<pid_t> us = {server.pid()};
     const double ours = rate(results, options, "GET /api/version", base + "/api/version", us, "<= nginx");
@@ -279,6 +288,12 @@ void runRound(const Options& options, const std::filesystem::path& templateDb, R
       rate(results, options, "POST /api/measurements", base + "/api/measurements", us, {}, options.postScript);
     }
   }
+
+  const auto backup = measureBackup(port);
+  if (!backup) throw std::runtime_error("the backup or a save during it failed");
+  results.record("GET /api/backup while saving", "ms", backup->milliseconds);
+  results.record("slowest save during the backup", "ms", backup->longestSaveMs, "about 100 ms");
+  results.record("saves answered during the backup", "", backup->saves);
 
   int connected = 0;
   std::int64_t nextTimestamp = Readings{}.firstTimestamp;

@@ -18,6 +18,6 @@ const std::string* Response::header(std::string_view name) const {
   return nullptr;
 }
 
-Response Status(int status) { return Response{.status = status, .headers = {}, .body = {}}; }
+Response Status(int status) { return Response{.status = status, .headers = {}, .body = {}, .stream = {}}; }
 
 }  // namespace tankwright::response

@@ -25,6 +25,10 @@ class Saver final : public SaverProvider {
   std::pair<Settings, std::optional<base::Error>> GetSettings() override;
   base::Result<MeasurementPage> ListMeasurements(std::int64_t limit, std::int64_t offset,
                                                  const std::string& search) override;
+  base::Result<std::vector<Measurement>> ListMeasurementRange(const MeasurementRange& range,
+                                                              const RangePosition& after,
+                                                              std::int64_t limit) override;
+  base::Result<> Backup(const std::string& path) override;
   base::Result<> Save(const Measurement& measurement) override;
   base::Result<> SaveSettings(const Settings& settings) override;
 

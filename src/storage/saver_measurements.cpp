@@ -193,4 +193,49 @@ base::Result<> Saver::takeMarks(PageMarks::Marks& found, std::int64_t offset, co
   return {};
 }
 
+base::Result<std::vector<Measurement>> Saver::ListMeasurementRange(const MeasurementRange& range,
+                                                                   const RangePosition& after, std::int64_t limit) {
+  std::lock_guard lock(mu);
+  // The row value keeps ties on the timestamp in id order; the timestamp
+  // index serves the range, SQLite sorts only within equal timestamps.
+  std::string sql = select_measurements + "WHERE (timestamp, id) > (?, ?) AND timestamp >= ? AND timestamp < ?";
+  if (!range.search.empty()) sql += " AND (blender LIKE ? OR customer LIKE ?)";
+  sql += " ORDER BY timestamp, id LIMIT ?";
+  auto rows = db.prepare_kept(sql);
+  if (!rows) return std::unexpected(rows.error());
+  int next = 0;
+  rows->bind(next++, after.timestamp);
+  rows->bind(next++, after.id);
+  rows->bind(next++, range.from);
+  rows->bind(next++, range.to);
+  if (!range.search.empty()) {
+    const std::string pattern = "%" + range.search + "%";
+    rows->bind(next++, pattern);
+    rows->bind(next++, pattern);
+  }
+  rows->bind(next, limit);
+
+  base::Result<std::vector<Measurement>> result{std::in_place};
+  while (true) {
+    auto row = rows->step();
+    if (!row) {
+      result = std::unexpected(row.error());
+      break;
+    }
+    if (!*row) break;
+    auto measurement = readMeasurement(*rows);
+    if (!measurement) {
+      result = std::unexpected(measurement.error());
+      break;
+    }
+    result->push_back(std::move(*measurement));
+  }
+  closeRows(*rows);
+  // An export reads every page of the log once; left in the connection's
+  // cache they would grow it to its 2 MB limit. Dropped after each batch,
+  // the cache stays at about one batch's pages.
+  db.release_memory();
+  return result;
+}
+
 }  // namespace tankwright::storage

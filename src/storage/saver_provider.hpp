@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cstdint>
+#include <limits>
 #include <optional>
 #include <string>
 #include <vector>
@@ -16,6 +17,21 @@ struct MeasurementPage {
   std::int64_t total = 0;
 };
 
+// The entries an export takes: timestamps from `from` up to but not
+// including `to`, names matching search as in a list (empty: all).
+struct MeasurementRange {
+  std::int64_t from = std::numeric_limits<std::int64_t>::min();
+  std::int64_t to = std::numeric_limits<std::int64_t>::max();
+  std::string search;
+};
+
+// Where the previous batch of a range ended; the next batch holds the entries
+// after it in (timestamp, id) order.
+struct RangePosition {
+  std::int64_t timestamp = std::numeric_limits<std::int64_t>::min();
+  std::int64_t id = std::numeric_limits<std::int64_t>::min();
+};
+
 // What the hub needs from persistence.
 class SaverProvider {
  public:
@@ -28,6 +44,15 @@ class SaverProvider {
   virtual std::pair<Settings, std::optional<base::Error>> GetSettings() = 0;
   virtual base::Result<MeasurementPage> ListMeasurements(std::int64_t limit, std::int64_t offset,
                                                          const std::string& search) = 0;
+  // Up to limit entries of range after position, oldest first (timestamp,
+  // then id). Each call is one short query, so a long export never keeps
+  // saves waiting.
+  virtual base::Result<std::vector<Measurement>> ListMeasurementRange(const MeasurementRange& range,
+                                                                      const RangePosition& after,
+                                                                      std::int64_t limit) = 0;
+  // A consistent copy of the whole database into the (empty or new) file at
+  // path, made while saves go on.
+  virtual base::Result<> Backup(const std::string& path) = 0;
   virtual base::Result<> Save(const Measurement& measurement) = 0;
   virtual base::Result<> SaveSettings(const Settings& settings) = 0;
 };

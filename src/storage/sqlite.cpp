@@ -95,6 +95,8 @@ std::uint32_t Database::data_version() {
   return version;
 }
 
+void Database::release_memory() { sqlite3_db_release_memory(db_.get()); }
+
 void Statement::Finalizer::operator()(sqlite3_stmt* stmt) const noexcept {
   const auto kept = keeper.lock();
   // A kept statement goes back unless its database is gone or a copy went

@@ -35,6 +35,9 @@ class Database {
   // Changes whenever any connection commits a change to the file.
   std::uint32_t data_version();
 
+  // Gives the connection's cached pages back to the heap.
+  void release_memory();
+
   sqlite3* handle() const noexcept { return db_.get(); }
 
  private:

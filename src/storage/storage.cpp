@@ -111,6 +111,13 @@ base::Result<MeasurementPage> Storage::ListMeasurements(std::int64_t limit, std:
   return saver->ListMeasurements(limit, offset, search);
 }
 
+base::Result<std::vector<Measurement>> Storage::ListMeasurementRange(const MeasurementRange& range,
+                                                                     const RangePosition& after, std::int64_t limit) {
+  return saver->ListMeasurementRange(range, after, limit);
+}
+
+base::Result<> Storage::Backup(const std::string& path) { return saver->Backup(path); }
+
 base::Result<> Storage::Close() { return saver->Close(); }
 
 }  // namespace tankwright::storage

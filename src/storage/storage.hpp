@@ -36,6 +36,9 @@ class Storage {
   base::Result<> SaveSettings(const Settings& cfg);
   base::Result<std::optional<Measurement>> GetMeasurement(const std::string& id);
   base::Result<MeasurementPage> ListMeasurements(std::int64_t limit, std::int64_t offset, const std::string& search);
+  base::Result<std::vector<Measurement>> ListMeasurementRange(const MeasurementRange& range,
+                                                              const RangePosition& after, std::int64_t limit);
+  base::Result<> Backup(const std::string& path);
   base::Result<> Close();
 
  private:

@@ -4,6 +4,9 @@
 #include <boost/beast/http/error.hpp>
 
 #include "base/logger.hpp"
+#include "base/quote.hpp"
+#include "response/write_json.hpp"
+#include "web/cross_origin.hpp"
 #include "web/path_clean.hpp"
 #include "web/router.hpp"
 #include "web/websocket/upgrade.hpp"
@@ -27,6 +30,9 @@ Dispatch answered(response::Response answer) {
   return d;
 }
 
+// The target's path as sent: no decoded control character reaches the log.
+std::string_view sentPath(std::string_view target) { return target.substr(0, target.find('?')); }
+
 }  // namespace
 
 Dispatch dispatch(BeastRequest& req) {
@@ -35,6 +41,12 @@ Dispatch dispatch(BeastRequest& req) {
   }
   auto r = toRequest(req);
   if (!r) return next(Dispatch::Kind::bad_request);
+  if (const auto source = crossOriginSource(*r)) {
+    base::log("cross-origin request refused: {} {} from {}", r->method, sentPath(req.target()), base::quote(*source));
+    response::Response refused;
+    response::WriteJSON(refused, 403, response::StatusResponse{"error", "cross-origin request refused"});
+    return answered(std::move(refused));
+  }
   if (const auto clean = cleanPath(r->path); clean != r->path) {
     return answered(redirectToClean(*r, clean));
   }

@@ -30,8 +30,9 @@ struct Dispatch {
 };
 
 // Everything decided before a handler runs: OPTIONS *, the target, the
-// redirect of a path that is not clean, and the live channel's handshake
-// checks (a refusal is logged).
+// refusal of a change asked by a page of another origin, the redirect of a
+// path that is not clean, and the live channel's handshake checks (refusals
+// are logged).
 Dispatch dispatch(BeastRequest& req);
 
 // The answer to a request that could not be read: 431 for headers over the

@@ -13,10 +13,8 @@ namespace tankwright::web {
 
 namespace http = boost::beast::http;
 
-namespace {
-
-// The Date header's text, made anew only when the second changes.
-std::string_view http_date() {
+// Made anew only when the second changes.
+std::string_view httpDate() {
   thread_local std::chrono::sys_seconds made{};
   thread_local std::string text;
   const auto now = std::chrono::floor<std::chrono::seconds>(std::chrono::system_clock::now());
@@ -26,6 +24,8 @@ std::string_view http_date() {
   }
   return text;
 }
+
+namespace {
 
 void appendNumber(std::string& out, std::uint64_t n) {
   char digits[20];
@@ -43,6 +43,8 @@ bool ownedByServer(std::string_view name) {
 }
 
 }  // namespace
+
+std::string httpDate() { return http_date(); }
 
 std::optional<request::Request> toRequest(BeastRequest& req) {
   request::Request r;
@@ -81,7 +83,7 @@ WireResponse toWire(response::Response w, unsigned version, bool head_request, b
   for (const auto& [name, value] : w.headers) {
     if (!ownedByServer(name)) appendField(out, name, value);
   }
-  appendField(out, "Date", http_date());
+  appendField(out, "Date", httpDate());
   // HTTP/1.1 keeps a connection open unless told otherwise, 1.0 closes it
   // unless told otherwise.
   if (version >= 11 && !keep_alive) appendField(out, "Connection", "close");

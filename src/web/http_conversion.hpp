@@ -24,6 +24,9 @@ struct WireResponse {
 // path (the server answers 400 then).
 std::optional<request::Request> toRequest(BeastRequest& req);
 
+// The current time as the Date header writes it.
+std::string_view httpDate();
+
 // The bytes of an answer to a request of HTTP version (11 for 1.1): the
 // handler's headers in their order, then Date, Connection where the
 // version needs it to say keep_alive, and Content-Length. The server owns

@@ -1,4 +1,6 @@
+#include "web/backup/handler.hpp"
 #include "web/endpoints.hpp"
+#include "web/measurements/export/handler.hpp"
 #include "web/measurements/handler.hpp"
 #include "web/measurements/print/handler.hpp"
 #include "web/mod/handler.hpp"
@@ -16,6 +18,9 @@ void AddEndpoints(const AddRoute& add, storage::Storage& store, printing::Queue&
   const auto measurementsPrint = mprint::NewHandler(store, printQueue);
   add("/api/measurements/print",
       [measurementsPrint](const request::Request& r) { return measurementsPrint.HandlePrint(r); }, false);
+  const auto measurementsExport = mexport::NewHandler(store);
+  add("/api/measurements/export",
+      [measurementsExport](const request::Request& r) { return measurementsExport.HandleExport(r); }, false);
   add("/api/version", version::HandleVersion, false);
   const auto settingsHandler = settings::NewHandler(store);
   add("/api/settings", [settingsHandler](const request::Request& r) { return settingsHandler.HandleSettings(r); },
@@ -24,6 +29,9 @@ void AddEndpoints(const AddRoute& add, storage::Storage& store, printing::Queue&
       [settingsHandler](const request::Request& r) { return settingsHandler.HandleSettingValues(r); }, true);
   add("/api/mod", mod::HandleCalculateMOD, false);
   add("/api/shutdown", shutdown::HandleShutdown, false);
+  // Copying a long log takes longer than a request should hold a connection thread.
+  const auto backupHandler = backup::NewHandler(store);
+  add("/api/backup", [backupHandler](const request::Request& r) { return backupHandler.HandleBackup(r); }, true);
 }
 
 std::unique_ptr<Server> NewServer(storage::Storage& store, printing::Queue& printQueue, ServerOptions options) {

@@ -28,6 +28,7 @@
 #include "base/logger.hpp"
 #include "web/dispatch.hpp"
 #include "web/http_conversion.hpp"
+#include "web/streamed_body.hpp"
 
 namespace tankwright::web {
 
@@ -211,6 +212,12 @@ asio::awaitable<void> Server::Impl::serveConnection(tcp::socket socket) {
     }
 
     const bool keep_alive = req.keep_alive() && !session->stopping;
+    if (w.stream) {
+      // A body made in pieces (an export, a database copy) goes out as it is made.
+      const bool reusable = co_await writeStreamed(socket, std::move(w), req, keep_alive);
+      if (!reusable || session->stopping) break;
+      continue;
+    }
     const auto wire = toWire(std::move(w), req.version(), req.method() == http::verb::head, keep_alive);
     auto [write_error, written] = co_await send(wire);
     if (write_error || !keep_alive || session->stopping) break;

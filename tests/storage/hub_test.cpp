@@ -16,6 +16,11 @@ class FakeSaver final : public SaverProvider {
   base::Result<MeasurementPage> ListMeasurements(std::int64_t, std::int64_t, const std::string&) override {
     return MeasurementPage{};
   }
+  base::Result<std::vector<Measurement>> ListMeasurementRange(const MeasurementRange&, const RangePosition&,
+                                                              std::int64_t) override {
+    return std::vector<Measurement>{};
+  }
+  base::Result<> Backup(const std::string&) override { return outcome(); }
   base::Result<> Save(const Measurement&) override { return outcome(); }
   base::Result<> SaveSettings(const Settings&) override { return outcome(); }
 

@@ -31,6 +31,12 @@ class SettingsSaver final : public storage::SaverProvider {
   base::Result<storage::MeasurementPage> ListMeasurements(std::int64_t, std::int64_t, const std::string&) override {
     return storage::MeasurementPage{};
   }
+  base::Result<std::vector<storage::Measurement>> ListMeasurementRange(const storage::MeasurementRange&,
+                                                                       const storage::RangePosition&,
+                                                                       std::int64_t) override {
+    return std::vector<storage::Measurement>{};
+  }
+  base::Result<> Backup(const std::string&) override { return base::fail("no database"); }
   base::Result<> Save(const storage::Measurement&) override { return {}; }
   base::Result<> SaveSettings(const storage::Settings& settings) override {
     std::lock_guard lock(mu_);

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <atomic>
 #include <chrono>
 #include <functional>
 #include <future>
@@ -55,6 +56,7 @@ class ServerTest : public ::testing::Test {
   boost::asio::io_context client_io;
   test::TempDir dir;
   std::unique_ptr<storage::Storage> store;
+  std::atomic<int> printJobs{0};
   std::unique_ptr<printing::Queue> printQueue;  // jobs are only counted
   std::shared_ptr<base::Context> ctx;
   std::unique_ptr<Server> server;

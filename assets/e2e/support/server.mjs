@@ -45,7 +45,8 @@ export class TankwrightServer {
     const args = ['-dbpath', join(dir, 'db'), '-port', String(port)]
     if (simulate) args.push('-simulate')
     this.process = spawn(BINARY, args, {
-      env: { ...process.env, PATH: [...pathFirst, process.env.PATH].join(':') },
+      // Local time, as the program writes it into exported files, is UTC like the page's.
+      env: { ...process.env, TZ: 'UTC', PATH: [...pathFirst, process.env.PATH].join(':') },
       stdio: ['ignore', 'ignore', 'pipe'],
     })
     this.process.stderr.setEncoding('utf8')

@@ -28,6 +28,7 @@ export default {
     cancel: 'Abbrechen',
     validationError: 'Bitte füllen Sie alle erforderlichen Felder aus',
     saveFailed: 'Speichern fehlgeschlagen',
+    backup: 'Datensicherung herunterladen',
   },
   appShutdown: {
     title: 'Anwendung beenden',
@@ -43,6 +44,7 @@ export default {
     edit: 'Bearbeiten',
     print: 'Label Drucken',
     noEntries: 'Keine Einträge gefunden',
+    export: 'Exportieren',
   },
   general: {
     labels: {
@@ -97,6 +99,16 @@ export default {
     validationError: 'Bitte füllen Sie alle erforderlichen Felder aus',
     saveFailed: 'Speichern fehlgeschlagen',
     notStable: 'Messwert noch nicht stabil',
+  },
+  measurementExport: {
+    title: 'Füllbuch exportieren',
+    description: 'Die Einträge dieser Tage, die zur Suche passen, als Datei für eine Tabellenkalkulation.',
+    from: 'Von',
+    to: 'Bis',
+    search: 'Suche',
+    download: 'Herunterladen',
+    cancel: 'Abbrechen',
+    rangeError: 'Der erste Tag darf nicht nach dem letzten liegen',
   },
   measurementPrint: {
     title: 'Messung ausdrucken',

@@ -28,6 +28,7 @@ export default {
     cancel: 'Cancel',
     validationError: 'Please fill in all required fields',
     saveFailed: 'Failed to save',
+    backup: 'Download backup',
   },
   appShutdown: {
     title: 'Close application',
@@ -43,6 +44,7 @@ export default {
     edit: 'Edit',
     print: 'Print Label',
     noEntries: 'No entries found',
+    export: 'Export',
   },
   general: {
     labels: {
@@ -96,6 +98,16 @@ export default {
     validationError: 'Please fill in all required fields',
     saveFailed: 'Failed to save',
     notStable: 'Reading not yet stable',
+  },
+  measurementExport: {
+    title: 'Export Blender Log',
+    description: 'The entries of these days that match the search, as a file for a spreadsheet.',
+    from: 'From',
+    to: 'To',
+    search: 'Search',
+    download: 'Download',
+    cancel: 'Cancel',
+    rangeError: 'The first day must not be after the last day',
   },
   measurementPrint: {
     title: 'Print Measurement',

@@ -87,6 +87,19 @@ describe('form', () => {
   })
 })
 
+describe('backup', () => {
+  it('offers the database copy as a download, in the page language', async () => {
+    const wrapper = await openSettings()
+    const link = wrapper.find('a.backup-link')
+    expect(link.attributes('href')).toBe('/api/backup')
+    expect(link.attributes('download')).toBeDefined()
+    expect(link.text()).toBe('Datensicherung herunterladen')
+    app.i18n.global.locale.value = 'en-US'
+    await flushPromises()
+    expect(link.text()).toBe('Download backup')
+  })
+})
+
 describe('checks', () => {
   it.each([
     ['labelWidth', '', 'Dieses Feld ist erforderlich'],

@@ -1,0 +1,30 @@
+// The fill book's export: the period and search it asks for, and the address
+// of the file.
+
+function isoDay(date) {
+  const pad = (n) => String(n).padStart(2, '0')
+  return `${date.getFullYear()}-${pad(date.getMonth() + 1)}-${pad(date.getDate())}`
+}
+
+export function useExport() {
+  // The first day of this month to today, in the browser's local time.
+  function defaultRange(now = new Date()) {
+    return { from: isoDay(new Date(now.getFullYear(), now.getMonth(), 1)), to: isoDay(now) }
+  }
+
+  // Days as "YYYY-MM-DD" compare like text; a blank end leaves that side open.
+  function isValidRange(from, to) {
+    return !from || !to || from <= to
+  }
+
+  function exportUrl({ from, to, search }) {
+    const query = new URLSearchParams()
+    if (from) query.append('from', from)
+    if (to) query.append('to', to)
+    if (search) query.append('q', search)
+    const text = query.toString()
+    return text ? `/api/measurements/export?${text}` : '/api/measurements/export'
+  }
+
+  return { defaultRange, isValidRange, exportUrl }
+}

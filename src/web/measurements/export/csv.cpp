@@ -1,0 +1,79 @@
+#include "web/measurements/export/csv.hpp"
+
+#include <ctime>
+#include <iterator>
+
+#include <fmt/format.h>
+
+namespace tankwright::web::mexport {
+
+namespace {
+
+constexpr CsvFormat german{
+    ';', ',', true,
+    "Nr.;Datum;Uhrzeit;Sauerstoff %;Helium %;Flaschendruck bar;MOD m;Blender;Kunde;Temperatur °C;Luftdruck hPa"};
+constexpr CsvFormat english{
+    ',', '.', false,
+    "No.,Date,Time,Oxygen %,Helium %,Tank pressure bar,MOD m,Blender,Customer,Temperature °C,Air pressure hPa"};
+
+void appendDecimal(std::string& out, const CsvFormat& format, float value) {
+  const auto start = out.size();
+  // + 0.0f turns -0 into 0: a reading of -0.04 °C is stored as -0.0.
+  fmt::format_to(std::back_inserter(out), "{:.1f}", value + 0.0f);
+  if (format.decimal != '.') {
+    for (auto i = start; i < out.size(); ++i) {
+      if (out[i] == '.') out[i] = format.decimal;
+    }
+  }
+}
+
+}  // namespace
+
+const CsvFormat& csvFormat(std::string_view language) { return language == "de" ? german : english; }
+
+void appendStart(std::string& out, const CsvFormat& format) {
+  out += "\xEF\xBB\xBF";
+  out += format.header;
+  out += "\r\n";
+}
+
+void appendText(std::string& out, std::string_view text, char separator) {
+  const bool formula = !text.empty() && std::string_view("=+-@\t\r").find(text.front()) != std::string_view::npos;
+  const bool quoted = text.find_first_of(std::string{separator, '"', '\r', '\n'}) != std::string_view::npos;
+  if (quoted) out += '"';
+  if (formula) out += '\'';
+  for (const char c : text) {
+    if (c == '"') out += '"';
+    out += c;
+  }
+  if (quoted) out += '"';
+}
+
+void appendRow(std::string& out, const CsvFormat& format, const storage::Measurement& m) {
+  const std::time_t when = static_cast<std::time_t>(m.Timestamp);
+  std::tm local{};
+  ::localtime_r(&when, &local);
+  const char sep = format.separator;
+  auto it = std::back_inserter(out);
+  fmt::format_to(it, "{}{}", m.Id.value_or(""), sep);
+  if (format.dayFirst) {
+    fmt::format_to(it, "{:02}.{:02}.{:04}", local.tm_mday, local.tm_mon + 1, local.tm_year + 1900);
+  } else {
+    fmt::format_to(it, "{:04}-{:02}-{:02}", local.tm_year + 1900, local.tm_mon + 1, local.tm_mday);
+  }
+  fmt::format_to(it, "{}{:02}:{:02}:{:02}{}", sep, local.tm_hour, local.tm_min, local.tm_sec, sep);
+  appendDecimal(out, format, m.Oxygen);
+  out += sep;
+  appendDecimal(out, format, m.Helium);
+  fmt::format_to(it, "{}{}{}{}{}", sep, m.TankPressure, sep, m.Mod, sep);
+  appendText(out, m.Blender, sep);
+  out += sep;
+  appendText(out, m.Customer, sep);
+  out += sep;
+  appendDecimal(out, format, m.Temperature);
+  out += sep;
+  appendDecimal(out, format, m.Pressure);
+  out += "\r\n";
+}
+
+}  // namespace tankwright::web::mexport
