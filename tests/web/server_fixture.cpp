@@ -33,7 +33,7 @@ void ServerTest::SetUp() {
   std::promise<unsigned short> listening;
   auto opts = options();
   opts.on_listening = [&listening](unsigned short p) { listening.set_value(p); };
-  printQueue = std::make_unique<printing::Queue>([](const printing::PrintPayload&) { return base::Result<>{}; });
+  printQueue = std::make_unique<printing::Queue>([](const printing::PrintPayload&) { return base::Result<std::string>{}; });
   server = NewServer(*store, *printQueue, opts);
   std::promise<base::Result<>> result;
   served = result.get_future();
