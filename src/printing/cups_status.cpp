@@ -1,9 +1,13 @@
 #include "printing/cups_status.hpp"
 
+#include <dlfcn.h>
+
 #include <array>
 #include <charconv>
 #include <initializer_list>
-#include <memory>
+#include <optional>
+#include <type_traits>
+#include <utility>
 
 #include <cups/cups.h>
 #include <fmt/format.h>
@@ -27,41 +31,106 @@ std::string cupsJobFromLpOutput(std::string_view output) {
 
 namespace {
 
-struct IppDelete {
-  void operator()(ipp_t* message) const { ippDelete(message); }
+// libcups with what it pulls in (GnuTLS, Kerberos, Avahi, D-Bus) costs about
+// 4 MB of resident memory; the fill station's board has little. It is loaded
+// on the first question to CUPS, on the thread that asks, and stays.
+struct CupsApi {
+  decltype(&ippNewRequest) newRequest;
+  decltype(&ippAddString) addString;
+  decltype(&ippAddStrings) addStrings;
+  decltype(&ippDelete) deleteMessage;
+  decltype(&ippFindAttribute) findAttribute;
+  decltype(&ippGetCount) getCount;
+  decltype(&ippGetString) getString;
+  decltype(&ippGetInteger) getInteger;
+  decltype(&cupsDoRequest) doRequest;
+  decltype(&cupsLastError) lastError;
+  decltype(&cupsLastErrorString) lastErrorString;
+  decltype(&cupsUser) user;
+  decltype(&httpAssembleURIf) assembleUri;
 };
-using Ipp = std::unique_ptr<ipp_t, IppDelete>;
 
-std::vector<std::string> keywords(ipp_t* message, const char* name) {
-  std::vector<std::string> values;
-  if (ipp_attribute_t* attr = ippFindAttribute(message, name, IPP_TAG_KEYWORD)) {
-    for (int i = 0; i < ippGetCount(attr); ++i) {
-      if (const char* value = ippGetString(attr, i, nullptr); value && std::string_view(value) != "none") {
-        values.emplace_back(value);
+const CupsApi* loadCups() {
+  static const std::optional<CupsApi> api = []() -> std::optional<CupsApi> {
+    void* library = ::dlopen("libcups.so.2", RTLD_NOW | RTLD_LOCAL);
+    if (library == nullptr) return std::nullopt;
+    CupsApi loaded{};
+    bool complete = true;
+    const auto take = [&](auto& function, const char* name) {
+      function = reinterpret_cast<std::remove_reference_t<decltype(function)>>(::dlsym(library, name));
+      complete = complete && function != nullptr;
+    };
+    take(loaded.newRequest, "ippNewRequest");
+    take(loaded.addString, "ippAddString");
+    take(loaded.addStrings, "ippAddStrings");
+    take(loaded.deleteMessage, "ippDelete");
+    take(loaded.findAttribute, "ippFindAttribute");
+    take(loaded.getCount, "ippGetCount");
+    take(loaded.getString, "ippGetString");
+    take(loaded.getInteger, "ippGetInteger");
+    take(loaded.doRequest, "cupsDoRequest");
+    take(loaded.lastError, "cupsLastError");
+    take(loaded.lastErrorString, "cupsLastErrorString");
+    take(loaded.user, "cupsUser");
+    take(loaded.assembleUri, "httpAssembleURIf");
+    if (!complete) return std::nullopt;
+    return loaded;
+  }();
+  return api ? &*api : nullptr;
+}
+
+// One IPP message, deleted through the library that made it.
+class Ipp {
+ public:
+  Ipp(const CupsApi& cups, ipp_t* message) : cups_(&cups), message_(message) {}
+  Ipp(Ipp&& other) noexcept : cups_(other.cups_), message_(std::exchange(other.message_, nullptr)) {}
+  Ipp& operator=(Ipp&&) = delete;
+  ~Ipp() {
+    if (message_ != nullptr) cups_->deleteMessage(message_);
+  }
+
+  std::vector<std::string> keywords(const char* name) const {
+    std::vector<std::string> values;
+    if (ipp_attribute_t* attr = cups_->findAttribute(message_, name, IPP_TAG_KEYWORD)) {
+      for (int i = 0; i < cups_->getCount(attr); ++i) {
+        if (const char* value = cups_->getString(attr, i, nullptr); value && std::string_view(value) != "none") {
+          values.emplace_back(value);
+        }
       }
     }
+    return values;
   }
-  return values;
-}
 
-std::string text(ipp_t* message, const char* name) {
-  ipp_attribute_t* attr = ippFindAttribute(message, name, IPP_TAG_TEXT);
-  const char* value = attr ? ippGetString(attr, 0, nullptr) : nullptr;
-  return value ? value : "";
-}
-
-int enumValue(ipp_t* message, const char* name) {
-  ipp_attribute_t* attr = ippFindAttribute(message, name, IPP_TAG_ENUM);
-  return attr ? ippGetInteger(attr, 0) : 0;
-}
-
-base::Result<Ipp> ask(ipp_t* request) {
-  ipp_t* response = cupsDoRequest(CUPS_HTTP_DEFAULT, request, "/");
-  if (response == nullptr || cupsLastError() > IPP_STATUS_OK_CONFLICTING) {
-    ippDelete(response);
-    return base::fail(fmt::format("CUPS: {}", cupsLastErrorString()));
+  std::string text(const char* name) const {
+    ipp_attribute_t* attr = cups_->findAttribute(message_, name, IPP_TAG_TEXT);
+    const char* value = attr ? cups_->getString(attr, 0, nullptr) : nullptr;
+    return value ? value : "";
   }
-  return Ipp(response);
+
+  std::string uri(const char* name) const {
+    ipp_attribute_t* attr = cups_->findAttribute(message_, name, IPP_TAG_URI);
+    const char* value = attr ? cups_->getString(attr, 0, nullptr) : nullptr;
+    return value ? value : "";
+  }
+
+  int enumValue(const char* name) const {
+    ipp_attribute_t* attr = cups_->findAttribute(message_, name, IPP_TAG_ENUM);
+    return attr ? cups_->getInteger(attr, 0) : 0;
+  }
+
+ private:
+  const CupsApi* cups_;
+  ipp_t* message_;
+};
+
+// Sends the request (which libcups then owns) to the CUPS server.
+base::Result<Ipp> ask(const CupsApi& cups, ipp_t* request) {
+  ipp_t* response = cups.doRequest(CUPS_HTTP_DEFAULT, request, "/");
+  if (response == nullptr || cups.lastError() > IPP_STATUS_OK_CONFLICTING) {
+    if (response != nullptr) cups.deleteMessage(response);
+    return base::fail(fmt::format("CUPS: {}", cups.lastErrorString()));
+  }
+  return Ipp(cups, response);
 }
 
 }  // namespace
@@ -72,37 +141,38 @@ base::Result<CupsJobStatus> askCups(std::string_view cupsJob) {
   if (std::from_chars(number.data(), number.data() + number.size(), jobId).ec != std::errc() || jobId <= 0) {
     return base::fail(fmt::format("not a CUPS job: {}", cupsJob));
   }
+  const CupsApi* cups = loadCups();
+  if (cups == nullptr) return base::fail("CUPS: libcups.so.2 cannot be loaded");
 
   char uri[HTTP_MAX_URI];
-  httpAssembleURIf(HTTP_URI_CODING_ALL, uri, sizeof uri, "ipp", nullptr, "localhost", 0, "/jobs/%d", jobId);
-  ipp_t* jobRequest = ippNewRequest(IPP_OP_GET_JOB_ATTRIBUTES);
-  ippAddString(jobRequest, IPP_TAG_OPERATION, IPP_TAG_URI, "job-uri", nullptr, uri);
-  ippAddString(jobRequest, IPP_TAG_OPERATION, IPP_TAG_NAME, "requesting-user-name", nullptr, cupsUser());
+  cups->assembleUri(HTTP_URI_CODING_ALL, uri, sizeof uri, "ipp", nullptr, "localhost", 0, "/jobs/%d", jobId);
+  ipp_t* jobRequest = cups->newRequest(IPP_OP_GET_JOB_ATTRIBUTES);
+  cups->addString(jobRequest, IPP_TAG_OPERATION, IPP_TAG_URI, "job-uri", nullptr, uri);
+  cups->addString(jobRequest, IPP_TAG_OPERATION, IPP_TAG_NAME, "requesting-user-name", nullptr, cups->user());
   static const char* const jobAttributes[] = {"job-state", "job-state-reasons", "job-printer-uri",
                                               "job-printer-state-message"};
-  ippAddStrings(jobRequest, IPP_TAG_OPERATION, IPP_TAG_KEYWORD, "requested-attributes", std::size(jobAttributes),
-                nullptr, jobAttributes);
-  auto job = ask(jobRequest);
+  cups->addStrings(jobRequest, IPP_TAG_OPERATION, IPP_TAG_KEYWORD, "requested-attributes", std::size(jobAttributes),
+                   nullptr, jobAttributes);
+  const auto job = ask(*cups, jobRequest);
   if (!job) return std::unexpected(job.error());
 
   CupsJobStatus status;
-  status.jobState = enumValue(job->get(), "job-state");
-  status.jobReasons = keywords(job->get(), "job-state-reasons");
-  status.jobPrinterMessage = text(job->get(), "job-printer-state-message");
+  status.jobState = job->enumValue("job-state");
+  status.jobReasons = job->keywords("job-state-reasons");
+  status.jobPrinterMessage = job->text("job-printer-state-message");
 
-  ipp_attribute_t* printerUri = ippFindAttribute(job->get(), "job-printer-uri", IPP_TAG_URI);
-  if (printerUri == nullptr) return status;
-  ipp_t* printerRequest = ippNewRequest(IPP_OP_GET_PRINTER_ATTRIBUTES);
-  ippAddString(printerRequest, IPP_TAG_OPERATION, IPP_TAG_URI, "printer-uri", nullptr,
-               ippGetString(printerUri, 0, nullptr));
+  const std::string printerUri = job->uri("job-printer-uri");
+  if (printerUri.empty()) return status;
+  ipp_t* printerRequest = cups->newRequest(IPP_OP_GET_PRINTER_ATTRIBUTES);
+  cups->addString(printerRequest, IPP_TAG_OPERATION, IPP_TAG_URI, "printer-uri", nullptr, printerUri.c_str());
   static const char* const printerAttributes[] = {"printer-state", "printer-state-reasons", "printer-state-message"};
-  ippAddStrings(printerRequest, IPP_TAG_OPERATION, IPP_TAG_KEYWORD, "requested-attributes",
-                std::size(printerAttributes), nullptr, printerAttributes);
+  cups->addStrings(printerRequest, IPP_TAG_OPERATION, IPP_TAG_KEYWORD, "requested-attributes",
+                   std::size(printerAttributes), nullptr, printerAttributes);
   // A printer that cannot be asked leaves the job's own state to decide.
-  if (auto printer = ask(printerRequest)) {
-    status.printerState = enumValue(printer->get(), "printer-state");
-    status.printerReasons = keywords(printer->get(), "printer-state-reasons");
-    status.printerMessage = text(printer->get(), "printer-state-message");
+  if (const auto printer = ask(*cups, printerRequest)) {
+    status.printerState = printer->enumValue("printer-state");
+    status.printerReasons = printer->keywords("printer-state-reasons");
+    status.printerMessage = printer->text("printer-state-message");
   }
   return status;
 }
@@ -135,7 +205,10 @@ std::string firstOf(std::initializer_list<std::string> texts) {
 }  // namespace
 
 CupsVerdict judgeCupsJob(const CupsJobStatus& s) {
-  const std::string jobReasons = fmt::format("{}", fmt::join(s.jobReasons, ", "));
+  // A job just stopped still carries the reason for stopping it, not yet why.
+  std::vector<std::string> why = s.jobReasons;
+  std::erase(why, "processing-to-stop-point");
+  const std::string jobReasons = fmt::format("{}", fmt::join(why, ", "));
   const std::string printerReasons = fmt::format("{}", fmt::join(s.printerReasons, ", "));
   switch (s.jobState) {
     case IPP_JSTATE_COMPLETED: return {JobState::Done, {}};

@@ -131,6 +131,7 @@ TEST(CupsJobs, WhatCupsSaysInOurTerms) {
        "job-hold-until-specified"},
       {{.jobState = 7, .jobReasons = {"job-canceled-by-user"}}, JobState::Failed, "job-canceled-by-user"},
       {{.jobState = 7}, JobState::Failed, "job-canceled"},
+      {{.jobState = 7, .jobReasons = {"processing-to-stop-point"}}, JobState::Failed, "job-canceled"},
       {{.jobState = 8, .jobReasons = {"aborted-by-system"}, .jobPrinterMessage = "Filter failed"}, JobState::Failed,
        "Filter failed"},
       {{.jobState = 8, .jobReasons = {"aborted-by-system"}}, JobState::Failed, "aborted-by-system"},

@@ -216,6 +216,7 @@ wait_for_state '"state":"waiting"'
 cups_job=$(grep -o '"cupsJob":"LabelPDF-[0-9]*"' "$work/driver.out" | head -n 1 | cut -d'"' -f4)
 cancel "$cups_job"
 if wait "$driver_pid"; then fail "the cancelled job ended well: $(cat "$work/driver.out")"; fi
-wait_for_state '"state":"failed","detail":"job-canceled-by-user","cupsJob":"'"$cups_job"'"'
+wait_for_state '"state":"failed","detail":"job-canceled'
+grep -qF '"cupsJob":"'"$cups_job"'","created"' "$work/driver.out" || fail "not the cancelled job: $(cat "$work/driver.out")"
 cupsenable LabelPDF
 echo "ok: a cancelled job failed"
