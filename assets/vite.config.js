@@ -14,8 +14,24 @@ const productionFlags = {
   __INTLIFY_DROP_MESSAGE_COMPILER__: 'false',
 }
 
+// The built page carries its Content-Security-Policy: everything from the
+// server itself, and label previews as blob: images. Not in `npm run dev`,
+// whose module reloading injects inline styles.
+const contentSecurityPolicy = "default-src 'self'; img-src 'self' blob:"
+const contentSecurityPolicyMeta = {
+  name: 'content-security-policy-meta',
+  apply: 'build',
+  transformIndexHtml: () => [
+    {
+      tag: 'meta',
+      attrs: { 'http-equiv': 'Content-Security-Policy', content: contentSecurityPolicy },
+      injectTo: 'head-prepend',
+    },
+  ],
+}
+
 export default defineConfig(({ command }) => ({
-  plugins: [vue()],
+  plugins: [vue(), contentSecurityPolicyMeta],
   define: command === 'build' ? productionFlags : {},
   // `npm run dev` talks to a Tankwright server running on its default port.
   server: {

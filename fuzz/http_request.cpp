@@ -4,13 +4,20 @@
 // program over a temporary database (the backup endpoint copies it into a
 // temporary file). Several requests may follow each other
 // in one input, as on a keep-alive connection. Every answer must come out as
-// a well-formed HTTP response carrying exactly the headers it was given.
+// a well-formed HTTP response carrying exactly the headers it was given, and
+// every label preview as well-formed XML.
+
+#include <sstream>
+
+#include <boost/property_tree/ptree.hpp>
+#include <boost/property_tree/xml_parser.hpp>
 
 #include <boost/asio/io_context.hpp>
 #include <boost/beast/core/flat_buffer.hpp>
 #include <boost/beast/http.hpp>
 
 #include "assets/frontend.hpp"
+#include "base/utf8.hpp"
 #include "fuzz_support.hpp"
 #include "printing/queue.hpp"
 #include "storage/saver.hpp"
@@ -28,7 +35,7 @@ namespace {
 struct Server {
   Server()
       : store(storage::NewWithSaver(storage::NewSaver(":memory:").value(), io.get_executor())),
-        printQueue([](const printing::PrintPayload&) { return base::Result<>{}; }),
+        printQueue([](const printing::PrintPayload&) { return base::Result<std::string>{}; }),
         router(web::StaticFiles(assets::Frontend())) {
     web::AddEndpoints([this](std::string path, web::HandlerFunc handler,
                              bool blocking) { router.add(std::move(path), std::move(handler), blocking); },
@@ -39,6 +46,24 @@ struct Server {
   printing::Queue printQueue;  // jobs are taken and dropped
   web::Router router;
 };
+
+// Well-formed XML in the sense a browser needs for an <img>: valid UTF-8,
+// no character XML forbids, and a document the parser takes whole.
+bool wellFormedXml(const std::string& text) {
+  if (base::to_valid_utf8(text) != text) return false;
+  for (const char c : text) {
+    const auto byte = static_cast<unsigned char>(c);
+    if (byte < 0x20 && c != '\t' && c != '\n' && c != '\r') return false;
+  }
+  try {
+    std::istringstream in(text);
+    boost::property_tree::ptree tree;
+    boost::property_tree::read_xml(in, tree);
+    return tree.size() == 1 && tree.count("svg") == 1;
+  } catch (const boost::property_tree::xml_parser_error&) {
+    return false;
+  }
+}
 
 // Reads the answer's bytes back as a client: it must parse as one whole
 // response with exactly the status, the handler's headers and the body it
@@ -57,6 +82,9 @@ void check(const response::Response& answer, const web::WireResponse& wire, bool
   for (const auto& [name, value] : answer.headers) FUZZ_CHECK(got[name] == value);
   FUZZ_CHECK(got[http::field::content_length] == std::to_string(answer.body.size()));
   FUZZ_CHECK(head ? got.body().empty() : got.body() == answer.body);
+  if (answer.header("Content-Type") != nullptr && *answer.header("Content-Type") == "image/svg+xml; charset=utf-8") {
+    FUZZ_CHECK(wellFormedXml(answer.body));
+  }
 }
 
 void send(response::Response answer, unsigned version, bool head, bool keep_alive) {

@@ -36,13 +36,15 @@ shlibs="$(cd "$work/src" && DEB_HOST_ARCH="$arch" dpkg-shlibdeps -O "$root/usr/b
   sed -n 's/^shlibs:Depends=//p')"
 [[ -n "$shlibs" ]] || { echo "dpkg-shlibdeps found no dependencies" >&2; exit 1; }
 
+# libcups2 is loaded when the first print job is followed (dlopen), so
+# dpkg-shlibdeps cannot see it.
 cat >"$root/DEBIAN/control" <<CONTROL
 Package: tankwright
 Version: $version
 Architecture: $arch
 Maintainer: Tankwright developers <tankwright@localhost>
 Installed-Size: $(du -sk --exclude=DEBIAN "$root" | cut -f1)
-Depends: adduser, cups-client, $shlibs
+Depends: adduser, cups-client, libcups2, $shlibs
 Recommends: cups
 Section: misc
 Priority: optional

@@ -9,7 +9,7 @@ arch=armhf
 packages=(
   crossbuild-essential-$arch pkgconf:$arch dpkg-dev qemu-user
   libboost1.81-dev:$arch libboost-json1.81-dev:$arch libboost-url1.81-dev:$arch
-  libsqlite3-dev:$arch libhpdf-dev:$arch libre2-dev:$arch libspdlog-dev:$arch libfmt-dev:$arch
+  libsqlite3-dev:$arch libhpdf-dev:$arch libcups2-dev:$arch libre2-dev:$arch libspdlog-dev:$arch libfmt-dev:$arch
 )
 
 export DEBIAN_FRONTEND=noninteractive

@@ -68,6 +68,65 @@ test('choosing a printer and a label size in the settings enables printing', asy
   assert.deepEqual([saved.printer, saved.labelWidth, saved.labelHeight], [PRINTER, 62, 100])
 })
 
+// The preview's image as the page shows it (its blob: address and size on screen) and
+// the SVG the server makes of the page's last preview request, which the page shows.
+// (The page's Content-Security-Policy lets images, not scripts, read blob: addresses.)
+async function previewImage(print, asked) {
+  const img = print.locator('.label-preview img')
+  await img.waitFor()
+  const shown = await img.evaluate(async (element) => {
+    await element.decode()
+    return { src: element.src, width: element.naturalWidth, height: element.naturalHeight }
+  })
+  const answer = await fetch(`${station.server.url}/api/measurements/print/preview`, {
+    method: 'POST',
+    headers: { 'Content-Type': 'application/json' },
+    body: asked.at(-1),
+  })
+  assert.equal(answer.headers.get('content-type'), 'image/svg+xml; charset=utf-8')
+  return { ...shown, svg: await answer.text() }
+}
+
+test('the print dialog previews the label and follows the template', async () => {
+  await row().getByRole('button', { name: 'Label Drucken' }).click()
+  const asked = []
+  page.on('request', (request) => {
+    if (request.url().endsWith('/api/measurements/print/preview')) asked.push(request.postData())
+  })
+  const print = dialog(page, 'Messung ausdrucken')
+  await print.waitFor()
+
+  // The blender label on the 62 × 100 mm label: upright, with the mix and the MOD.
+  const blender = await previewImage(print, asked)
+  assert.match(blender.src, /^blob:/)
+  assert.match(blender.svg, /^<svg [^>]*width="62mm" height="100mm"/)
+  assert.ok(blender.svg.includes('>32 / 0</text>') && blender.svg.includes('>MOD</text>'), blender.svg)
+  // Loaded under the page's Content-Security-Policy, at the label's proportions.
+  assert.ok(Math.abs(blender.width / blender.height - 0.62) < 0.01, `${blender.width} x ${blender.height}`)
+
+  await print.locator('#template').selectOption({ label: 'Tanketikett - Besitzer' })
+  const owner = await until(
+    async () => {
+      const shown = await previewImage(print, asked)
+      return shown.src !== blender.src && shown
+    },
+    { what: 'the preview of the owner label' },
+  )
+  assert.match(owner.svg, /^<svg [^>]*width="100mm" height="62mm"/)
+  assert.ok(owner.svg.includes(`>${ENTRY.customer}</text>`), owner.svg)
+  assert.ok(Math.abs(owner.width / owner.height - 100 / 62) < 0.02, `${owner.width} x ${owner.height}`)
+
+  // While a field is invalid, a placeholder stands in for the label.
+  await print.locator('#customer').fill('')
+  await print.locator('.label-preview-placeholder').waitFor()
+  assert.equal(await print.locator('.label-preview img').count(), 0)
+
+  await print.getByRole('button', { name: 'Abbrechen' }).click()
+  await print.waitFor({ state: 'detached' })
+  // Previewing printed nothing.
+  assert.deepEqual(await recordedCalls(station.cups.calls, 'lp'), [])
+})
+
 test('printing an owner label hands the PDF with the name typed in the dialog to lp', async () => {
   await row().getByRole('button', { name: 'Label Drucken' }).click()
   const print = dialog(page, 'Messung ausdrucken')

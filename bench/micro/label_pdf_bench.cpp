@@ -1,6 +1,7 @@
 #include <benchmark/benchmark.h>
 
 #include "printing/generate_pdf.hpp"
+#include "printing/generate_svg.hpp"
 
 namespace tankwright::printing {
 namespace {
@@ -28,6 +29,22 @@ void BM_GeneratePDF(benchmark::State& state, const char* templateName) {
 BENCHMARK_CAPTURE(BM_GeneratePDF, analyze_label, "analyze_label")->Unit(benchmark::kMicrosecond);
 BENCHMARK_CAPTURE(BM_GeneratePDF, tank_label_mod, "tank_label_mod")->Unit(benchmark::kMicrosecond);
 BENCHMARK_CAPTURE(BM_GeneratePDF, tank_label_owner, "tank_label_owner")->Unit(benchmark::kMicrosecond);
+
+// The same label as the page's preview: template, page, text, SVG text.
+void BM_GenerateSVG(benchmark::State& state, const char* templateName) {
+  const auto payload = payloadFor(templateName);
+  for (auto _ : state) {
+    auto svg = GenerateSVG(payload);
+    if (!svg) {
+      state.SkipWithError(svg.error().message().c_str());
+      break;
+    }
+    benchmark::DoNotOptimize(svg->data());
+  }
+}
+BENCHMARK_CAPTURE(BM_GenerateSVG, analyze_label, "analyze_label")->Unit(benchmark::kMicrosecond);
+BENCHMARK_CAPTURE(BM_GenerateSVG, tank_label_mod, "tank_label_mod")->Unit(benchmark::kMicrosecond);
+BENCHMARK_CAPTURE(BM_GenerateSVG, tank_label_owner, "tank_label_owner")->Unit(benchmark::kMicrosecond);
 
 }  // namespace
 }  // namespace tankwright::printing

@@ -41,7 +41,11 @@ asio::awaitable<void> watchShutdown(ShutdownQueue& shutdownChan, RootContext& ro
 asio::awaitable<int> mainTask(storage::Storage& store, printing::Queue& printQueue, RootContext& root,
                               std::string address) {
   auto srv = web::NewServer(store, printQueue);
+  // Every change of a print job goes out to the live clients, for as long as
+  // the server is there to send it.
+  printQueue.Jobs().SetListener([&srv = *srv](const printing::PrintJob& job) { srv.PublishPrintJob(job); });
   auto served = co_await srv->ListenAndServe(root.context(), std::move(address));
+  printQueue.Jobs().SetListener({});
   if (!served) {
     base::log("web server failed: {}", served.error());
     co_return 1;

@@ -43,19 +43,20 @@ bool writeAll(int fd, std::string_view bytes) {
   return true;
 }
 
-base::Result<> runCupsCommand(std::string_view what, const std::string& program, std::span<const std::string> args,
-                              std::chrono::milliseconds limit) {
+// The command's output when it succeeded.
+base::Result<std::string> runCupsCommand(std::string_view what, const std::string& program,
+                                         std::span<const std::string> args, std::chrono::milliseconds limit) {
   const auto ran = base::run_program(program, args, limit);
   if (!ran) return base::fail(fmt::format("{} command failed: {} (output: )", what, ran.error()));
   if (!ran->succeeded()) {
     return base::fail(fmt::format("{} command failed: {} (output: {})", what, ran->status_text(), ran->output));
   }
-  return {};
+  return std::move(ran->output);
 }
 
 }  // namespace
 
-base::Result<> printCUPS(std::string_view pdfContent, std::string_view printerName, std::string_view orientationStr,
+base::Result<std::string> printCUPS(std::string_view pdfContent, std::string_view printerName, std::string_view orientationStr,
                          std::int32_t labelWidth, std::int32_t labelHeight, const CupsOptions& options) {
   const std::string directory = tempDirectory(options);
   std::string path = directory + "/tankwright_print_XXXXXX.pdf";
@@ -76,7 +77,7 @@ base::Result<> printCUPS(std::string_view pdfContent, std::string_view printerNa
   return printWithLp(path, trimSpace(printerName), orientationStr, labelWidth, labelHeight, options);
 }
 
-base::Result<> printWithLp(const std::string& filePath, std::string_view printerName,
+base::Result<std::string> printWithLp(const std::string& filePath, std::string_view printerName,
                            std::string_view orientationStr, std::int32_t labelWidth, std::int32_t labelHeight,
                            const CupsOptions& options) {
   const std::string printer(trimSpace(printerName));
@@ -84,7 +85,9 @@ base::Result<> printWithLp(const std::string& filePath, std::string_view printer
   const std::string media = fmt::format("Custom.{}x{}mm", labelWidth, labelHeight);
 
   const std::string pageSize[] = {"-d", printer, "-o", "PageSize=" + media};
-  if (auto set = runCupsCommand("lpoptions", options.lpoptions, pageSize, options.timeLimit); !set) return set;
+  if (auto set = runCupsCommand("lpoptions", options.lpoptions, pageSize, options.timeLimit); !set) {
+    return std::unexpected(set.error());
+  }
 
   const std::string job[] = {"-d", printer, "-o", "media=" + media, "-o", orientationStr == "L" ? "landscape" : "portrait",
                              "-t", "Tankwright Print", filePath};

@@ -22,14 +22,16 @@ struct CupsOptions {
 
 // Writes the PDF to a new file tankwright_print_*.pdf (mode 0600) in the
 // temporary directory, hands it to CUPS with printWithLp and removes it again,
-// whatever happens.
-base::Result<> printCUPS(std::string_view pdfContent, std::string_view printerName, std::string_view orientationStr,
-                         std::int32_t labelWidth, std::int32_t labelHeight, const CupsOptions& options = {});
+// whatever happens. The result is lp's output.
+base::Result<std::string> printCUPS(std::string_view pdfContent, std::string_view printerName,
+                                    std::string_view orientationStr, std::int32_t labelWidth,
+                                    std::int32_t labelHeight, const CupsOptions& options = {});
 
 // Sets the printer's page size to the label with lpoptions, then queues the
-// file with lp ("landscape" for orientation "L", else "portrait").
-base::Result<> printWithLp(const std::string& filePath, std::string_view printerName,
-                           std::string_view orientationStr, std::int32_t labelWidth, std::int32_t labelHeight,
-                           const CupsOptions& options = {});
+// file with lp ("landscape" for orientation "L", else "portrait"). The
+// result is lp's output ("request id is Label-123 (1 file(s))").
+base::Result<std::string> printWithLp(const std::string& filePath, std::string_view printerName,
+                                      std::string_view orientationStr, std::int32_t labelWidth,
+                                      std::int32_t labelHeight, const CupsOptions& options = {});
 
 }  // namespace tankwright::printing

@@ -8,14 +8,11 @@
 
 #include "printing/cell_layout.hpp"
 #include "printing/cp1252.hpp"
+#include "printing/page_bounds.hpp"
 
 namespace tankwright::printing {
 
 namespace {
-
-// A4 portrait, the page of a document whose size makes no sense.
-constexpr double a4Width = 595.28;
-constexpr double a4Height = 841.89;
 
 HPDF_Doc docOf(void* handle) { return static_cast<HPDF_Doc>(handle); }
 HPDF_Page pageOf(void* handle) { return static_cast<HPDF_Page>(handle); }
@@ -29,8 +26,7 @@ double toPoints(double mm) { return mm / mmPerPoint; }
 
 }  // namespace
 
-HaruDocument::HaruDocument(PageSize size) : size_(size) {
-  if (!(size_.Width > 0 && size_.Height > 0)) size_ = {a4Width * mmPerPoint, a4Height * mmPerPoint};
+HaruDocument::HaruDocument(PageSize size) : size_(documentPage(size)) {
   doc_ = HPDF_New(onError, this);
   if (doc_ == nullptr) {
     error_ = base::Error("cannot create PDF document");
@@ -38,19 +34,12 @@ HaruDocument::HaruDocument(PageSize size) : size_(size) {
   }
   page_ = HPDF_AddPage(docOf(doc_));
   if (page_ == nullptr) return;
-  const double width = toPoints(size_.Width);
-  const double height = toPoints(size_.Height);
-  if (width < HPDF_MIN_PAGE_SIZE || width > HPDF_MAX_PAGE_SIZE || height < HPDF_MIN_PAGE_SIZE ||
-      height > HPDF_MAX_PAGE_SIZE) {
-    if (!error_) {
-      error_ = base::Error(fmt::format("page size {}x{} mm is outside the PDF writer's range of {:.2f} to {:.0f} mm",
-                                       size_.Width, size_.Height, HPDF_MIN_PAGE_SIZE * mmPerPoint,
-                                       HPDF_MAX_PAGE_SIZE * mmPerPoint));
-    }
+  if (auto outside = pageSizeError(size_)) {
+    if (!error_) error_ = std::move(outside);
     return;
   }
-  HPDF_Page_SetWidth(pageOf(page_), static_cast<HPDF_REAL>(width));
-  HPDF_Page_SetHeight(pageOf(page_), static_cast<HPDF_REAL>(height));
+  HPDF_Page_SetWidth(pageOf(page_), static_cast<HPDF_REAL>(toPoints(size_.Width)));
+  HPDF_Page_SetHeight(pageOf(page_), static_cast<HPDF_REAL>(toPoints(size_.Height)));
   HPDF_Page_SetLineWidth(pageOf(page_), static_cast<HPDF_REAL>(toPoints(lineWidth)));
 }
 

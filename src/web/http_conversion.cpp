@@ -44,8 +44,6 @@ bool ownedByServer(std::string_view name) {
 
 }  // namespace
 
-std::string httpDate() { return http_date(); }
-
 std::optional<request::Request> toRequest(BeastRequest& req) {
   request::Request r;
   r.method = std::string(req.method_string());

@@ -1,9 +1,11 @@
 #include "web/backup/handler.hpp"
+#include "printing/queue.hpp"
 #include "web/endpoints.hpp"
 #include "web/measurements/export/handler.hpp"
 #include "web/measurements/handler.hpp"
 #include "web/measurements/print/handler.hpp"
 #include "web/mod/handler.hpp"
+#include "web/printjobs/handler.hpp"
 #include "web/server.hpp"
 #include "web/settings/handler.hpp"
 #include "web/shutdown/handler.hpp"
@@ -21,6 +23,10 @@ void AddEndpoints(const AddRoute& add, storage::Storage& store, printing::Queue&
   const auto measurementsExport = mexport::NewHandler(store);
   add("/api/measurements/export",
       [measurementsExport](const request::Request& r) { return measurementsExport.HandleExport(r); }, false);
+  add("/api/measurements/print/preview",
+      [measurementsPrint](const request::Request& r) { return measurementsPrint.HandlePreview(r); }, false);
+  const printjobs::Handler printJobs(printQueue.Jobs());
+  add("/api/print/jobs", [printJobs](const request::Request& r) { return printJobs.HandleJobs(r); }, false);
   add("/api/version", version::HandleVersion, false);
   const auto settingsHandler = settings::NewHandler(store);
   add("/api/settings", [settingsHandler](const request::Request& r) { return settingsHandler.HandleSettings(r); },

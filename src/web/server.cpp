@@ -26,6 +26,7 @@
 
 #include "assets/frontend.hpp"
 #include "base/logger.hpp"
+#include "printing/print_job_json.hpp"
 #include "web/dispatch.hpp"
 #include "web/http_conversion.hpp"
 #include "web/streamed_body.hpp"
@@ -285,6 +286,14 @@ Server::Server(storage::Storage& store, ServerOptions options)
 // The server's state may outlive it in connections still at work; the hub
 // may not, so the live channel leaves it now.
 Server::~Server() { impl_->ws.Stop(); }
+
+void Server::PublishPrintJob(const printing::PrintJob& job) {
+  response::JsonWriter w;
+  w.begin_object().key("event").value("print_job").key("data");
+  to_json(w, job);
+  w.end_object();
+  impl_->ws.Publish(websocket::FrameKind::printJob, w.take() + "\n");
+}
 
 void Server::route(std::string path, HandlerFunc handler, bool blocking) {
   impl_->router.add(std::move(path), std::move(handler), blocking);

@@ -14,6 +14,7 @@
 
 namespace tankwright::printing {
 class Queue;
+struct PrintJob;
 }
 
 namespace tankwright::web {
@@ -42,6 +43,10 @@ class Server {
   // WebSocket connections are left alone. No error after such a stop; the
   // listener's error when it cannot be opened.
   boost::asio::awaitable<base::Result<>> ListenAndServe(std::shared_ptr<base::Context> ctx, std::string addr);
+
+  // Tells every live client of a change of a print job ("print_job"). Safe
+  // from any thread; never waits.
+  void PublishPrintJob(const printing::PrintJob& job);
 
  private:
   struct Impl;

@@ -1,15 +1,17 @@
 // Prints one label through the print queue and the real CUPS tools, as the
-// server would, and ends when the job is done: exit status 0 when it
-// succeeded, 1 when it failed (the queue's log line says why on standard
-// error), 2 for wrong arguments.
+// server would, follows the job in CUPS and ends when the job does: exit
+// status 0 when it is done, 1 when it failed (the queue's log line says why
+// on standard error), 2 for wrong arguments. Each change of the job's state
+// is written to standard output as the job's JSON object, one per line.
 //
 //   print_driver TEMPLATE PRINTER LABEL_WIDTH LABEL_HEIGHT
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <future>
+#include <iostream>
 
-#include "printing/do_print.hpp"
+#include "printing/print_job_json.hpp"
 #include "printing/queue.hpp"
 
 using namespace tankwright::printing;
@@ -25,14 +27,16 @@ int main(int argc, char** argv) {
   payload.Orig = {1797401100, 32.4f, 0, 21.5f, 1013.25f, 232, 33, "Hans Straße", "Jürgen Müller"};
 
   std::promise<bool> finished;
-  Queue queue([&finished](const PrintPayload& job) {
-    auto done = doPrint(job);
-    finished.set_value(done.has_value());
-    return done;
+  Queue queue;
+  queue.Jobs().SetListener([&finished](const PrintJob& job) {
+    tankwright::response::JsonWriter w;
+    to_json(w, job);
+    std::cout << w.text() << std::endl;
+    if (job.State == JobState::Done || job.State == JobState::Failed) finished.set_value(job.State == JobState::Done);
   });
-  if (!queue.Enqueue(payload)) return 1;
+  if (!queue.Submit(payload, "1")) return 1;
   auto outcome = finished.get_future();
-  // lpoptions and lp have 30 s each.
-  if (outcome.wait_for(std::chrono::seconds(90)) != std::future_status::ready) return 1;
+  // lpoptions and lp have 30 s each; CUPS is asked for at most 10 minutes.
+  if (outcome.wait_for(std::chrono::minutes(11)) != std::future_status::ready) return 1;
   return outcome.get() ? 0 : 1;
 }

@@ -1,4 +1,5 @@
 #include <condition_variable>
+#include <cstdlib>
 #include <mutex>
 #include <stdexcept>
 #include <thread>
@@ -23,7 +24,7 @@ PrintPayload job(std::string name) {
 class Gate {
  public:
   Queue::Job runner() {
-    return [this](const PrintPayload& payload) -> base::Result<> {
+    return [this](const PrintPayload& payload) -> base::Result<std::string> {
       std::unique_lock lock(mu_);
       ran_.push_back(payload.MetaData.Template);
       changed_.notify_all();
@@ -182,6 +183,68 @@ TEST(PrintQueue, PrintsRealJobsOneAfterAnother) {
   EXPECT_NE(test::runTool("pdftotext", {(records.path() / "job-2.pdf").string(), "-"}).find("Zweiter Kunde"),
             std::string::npos);
   EXPECT_TRUE(std::filesystem::is_empty(spool.path()));
+}
+
+// Jobs given to Submit are kept in the book from "queued" to their end, with
+// the error the log line carries or the CUPS job lp named.
+TEST(PrintQueue, SubmittedJobsGoThroughTheirStates) {
+  tankwright::test::TempDir bin, spool;
+  test::ScopedEnv path("PATH", bin.path().string() + ":" + std::getenv("PATH"));
+  // Nobody to ask about the job: it stays "sent".
+  test::ScopedEnv server("CUPS_SERVER", (spool.path() / "no-cups.sock").string());
+  test::writeScript(bin.path() / "lpoptions", "exit 0");
+  test::writeScript(bin.path() / "lp", "echo 'request id is LabelPDF-7 (1 file(s))'");
+  tankwright::test::LogCapture log;
+  CupsOptions options;
+  options.tempDir = spool.path().string();
+  std::mutex mu;
+  std::vector<std::string> seen;
+  {
+    Queue queue(options);
+    queue.Jobs().SetListener([&](const PrintJob& job) {
+      std::lock_guard lock(mu);
+      seen.push_back(fmt::format("{} {} {} {}", job.Id, stateName(job.State), job.Detail, job.CupsJob));
+    });
+    auto broken = test::examplePayload("tank_label_owner");
+    broken.Overwrite.Customer = "";
+    const auto first = queue.Submit(test::examplePayload("tank_label_mod"), "42");
+    const auto second = queue.Submit(broken, "43");
+    ASSERT_TRUE(first && second);
+    EXPECT_EQ(first->Id, 1u);
+    EXPECT_EQ(second->Id, 2u);
+    EXPECT_EQ(second->MeasurementId, "43");
+    EXPECT_EQ(second->Printer, "LabelPDF");
+    ASSERT_TRUE(test::eventually([&] { return queue.Jobs().Find(2)->State == JobState::Failed; }));
+    const auto jobs = queue.Jobs().List();
+    ASSERT_EQ(jobs.size(), 2u);
+    EXPECT_EQ(jobs[0].Id, 2u);
+    EXPECT_EQ(jobs[1].State, JobState::Sent);
+  }
+  const auto lines = log.lines();
+  ASSERT_EQ(lines.size(), 2u);
+  const std::string error = "failed to generate PDF: template rendering failed: owner name is required";
+  EXPECT_TRUE(lines[1].ends_with("): " + error)) << lines[1];
+  std::vector<std::string> byJob[2];
+  for (const auto& line : seen) byJob[line[0] - '1'].push_back(line);
+  EXPECT_EQ(byJob[0], (std::vector<std::string>{"1 queued  ", "1 printing  ", "1 sent  LabelPDF-7"}));
+  EXPECT_EQ(byJob[1], (std::vector<std::string>{"2 queued  ", "2 printing  ", "2 failed " + error + " "}));
+}
+
+TEST(PrintQueue, AJobThatCannotBeQueuedIsNoJob) {
+  tankwright::test::LogCapture log;
+  Gate gate;
+  Queue queue(gate.runner());
+  ASSERT_TRUE(queue.Submit(job("job-0"), "1"));
+  ASSERT_TRUE(gate.waitForRuns(1));
+  for (int i = 1; i <= 100; ++i) ASSERT_TRUE(queue.Submit(job(fmt::format("job-{}", i)), "1")) << i;
+  EXPECT_FALSE(queue.Submit(job("job-101"), "1"));
+  EXPECT_EQ(log.lines(), (std::vector<std::string>{"ERROR: print queue is full, dropping job"}));
+  EXPECT_EQ(queue.Jobs().List().front().Id, 101u);
+  gate.open();
+  ASSERT_TRUE(gate.waitForRuns(101));
+  const auto next = queue.Submit(job("job-102"), "1");
+  ASSERT_TRUE(next);
+  EXPECT_EQ(next->Id, 102u);
 }
 
 }  // namespace

@@ -1,6 +1,8 @@
 #!/usr/bin/env bash
 # Prints each label through a CUPS daemon of this test's own, with a PDF
-# printer queue (cups-pdf), and checks the PDFs that CUPS makes of them.
+# printer queue (cups-pdf), and checks the PDFs that CUPS makes of them, and
+# how the print job is followed in CUPS: done, waiting on a stopped queue,
+# failed when cancelled.
 #
 #   real_cups_test.sh PRINT_DRIVER
 #
@@ -23,7 +25,7 @@ fail() {
   exit 1
 }
 
-for tool in /usr/sbin/cupsd lpadmin lpstat lp lpoptions pdfinfo pdftotext; do
+for tool in /usr/sbin/cupsd lpadmin lpstat lp lpoptions cupsdisable cupsenable cancel pdfinfo pdftotext; do
   command -v "$tool" >/dev/null || fail "$tool is missing (scripts/install-deps.sh installs it)"
 done
 [[ -x /usr/lib/cups/backend/cups-pdf ]] || fail "the cups-pdf back-end is missing (printer-driver-cups-pdf)"
@@ -112,21 +114,29 @@ flock 9
 
 printed=0
 
-# print TEMPLATE PRINTER WIDTH HEIGHT: runs the driver and leaves the name of
-# the PDF that CUPS made in $pdf.
+# print TEMPLATE PRINTER WIDTH HEIGHT: runs the driver, which ends once CUPS
+# has completed the job, and leaves the name of the PDF that CUPS made in $pdf.
 print() {
   touch "$work/stamp"
   "$driver" "$@" >"$work/driver.out" 2>&1 || fail "printing $1 failed: $(cat "$work/driver.out")"
   grep -q "INFO: print job done (template=$1 printer=$2 size=$3x$4)" "$work/driver.out" ||
     fail "no done line: $(cat "$work/driver.out")"
   printed=$((printed + 1))
+  grep -qF '"state":"done","detail":"","cupsJob":"LabelPDF-' "$work/driver.out" ||
+    fail "the job did not end done in CUPS: $(cat "$work/driver.out")"
+  find_pdf
+}
+
+# find_pdf: waits until CUPS lists $printed completed jobs and leaves the one
+# new PDF in $pdf.
+find_pdf() {
   # The PDF file appears before the job is complete.
   for _ in $(seq 300); do
     if (($(lpstat -W completed -o LabelPDF | grep -c '^LabelPDF-') >= printed)); then break; fi
     sleep 0.1
   done
   (($(lpstat -W completed -o LabelPDF | grep -c '^LabelPDF-') >= printed)) ||
-    fail "job $printed of $1 did not complete: $(lpstat -o LabelPDF)"
+    fail "job $printed did not complete: $(lpstat -o LabelPDF)"
   # New, or written over a file an earlier run left behind.
   pdf=$(find "$outdir" -maxdepth 1 -type f -newer "$work/stamp" -printf '%f\n')
   [[ -n $pdf && $pdf != *$'\n'* ]] || fail "expected one new PDF in $outdir, found: $pdf"
@@ -167,3 +177,46 @@ fi
 grep -q "ERROR: print job failed (template=analyze_label printer=NoSuchPrinter size=100x160): printing failed: lpoptions command failed: exit status 1 (output: .\+" "$work/driver.out" ||
   fail "unexpected failure: $(cat "$work/driver.out")"
 echo "ok: missing printer reported"
+
+# start_driver TEMPLATE: prints to LabelPDF in the background; the job's states
+# go to $work/driver.out.
+start_driver() {
+  touch "$work/stamp"
+  "$driver" "$1" LabelPDF 100 160 >"$work/driver.out" 2>&1 &
+  driver_pid=$!
+}
+
+# wait_for_state TEXT: until the driver has written a state line holding TEXT.
+wait_for_state() {
+  for _ in $(seq 300); do
+    if grep -qF -- "$1" "$work/driver.out"; then return 0; fi
+    sleep 0.1
+  done
+  fail "no state $1: $(cat "$work/driver.out"; lpstat -l -p LabelPDF -o LabelPDF)"
+}
+
+# A stopped queue holds the job: it waits with the printer's reason, and is
+# done once the queue runs again.
+cupsdisable -r "Out of labels" LabelPDF
+start_driver tank_label_owner
+wait_for_state '"state":"sent","detail":"","cupsJob":"LabelPDF-'
+wait_for_state '"state":"waiting","detail":"Out of labels","cupsJob":"LabelPDF-'
+cupsenable LabelPDF
+wait "$driver_pid" || fail "the held job did not end done: $(cat "$work/driver.out")"
+wait_for_state '"state":"done","detail":"","cupsJob":"LabelPDF-'
+printed=$((printed + 1))
+find_pdf
+check_pdf 90 "Jürgen Müller"
+echo "ok: a stopped queue's job waited, then printed"
+
+# A job cancelled in CUPS fails with CUPS's reason.
+cupsdisable LabelPDF
+start_driver tank_label_mod
+wait_for_state '"state":"waiting"'
+cups_job=$(grep -o '"cupsJob":"LabelPDF-[0-9]*"' "$work/driver.out" | head -n 1 | cut -d'"' -f4)
+cancel "$cups_job"
+if wait "$driver_pid"; then fail "the cancelled job ended well: $(cat "$work/driver.out")"; fi
+wait_for_state '"state":"failed","detail":"job-canceled'
+grep -qF '"cupsJob":"'"$cups_job"'","created"' "$work/driver.out" || fail "not the cancelled job: $(cat "$work/driver.out")"
+cupsenable LabelPDF
+echo "ok: a cancelled job failed"

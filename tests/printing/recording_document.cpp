@@ -13,25 +13,25 @@ void RecordingDocument::setMargins(double left, double top, double right) {
   margins[0] = left;
   margins[1] = top;
   margins[2] = right;
-  pdf_.setMargins(left, top, right);
+  pdf_->setMargins(left, top, right);
 }
 
 void RecordingDocument::setAutoPageBreak(bool on, double bottom) {
   calls.push_back(fmt::format("setAutoPageBreak {} {}", on, bottom));
   autoPageBreak = on;
   bottomMargin = bottom;
-  pdf_.setAutoPageBreak(on, bottom);
+  pdf_->setAutoPageBreak(on, bottom);
 }
 
 void RecordingDocument::setFont(std::string_view family, std::string_view style, double size) {
   calls.push_back(fmt::format("setFont {} {} {}", family, style, size));
   font_ = std::string(family) + (style == "B" ? "-Bold" : "");
   size_ = size;
-  pdf_.setFont(family, style, size);
+  pdf_->setFont(family, style, size);
 }
 
 double RecordingDocument::stringWidth(std::string_view text) {
-  const double width = pdf_.stringWidth(text);
+  const double width = pdf_->stringWidth(text);
   calls.push_back(fmt::format("stringWidth {:?} = {}", text, width));
   measuredAt.push_back(size_);
   return width;
@@ -41,22 +41,22 @@ void RecordingDocument::setXY(double x, double y) {
   calls.push_back(fmt::format("setXY {} {}", x, y));
   x_ = x;
   y_ = y;
-  pdf_.setXY(x, y);
+  pdf_->setXY(x, y);
 }
 
 void RecordingDocument::cell(double width, double height, std::string_view text, std::string_view align) {
   calls.push_back(fmt::format("cell {} {} {:?} {}", width, height, text, align));
-  const double textWidth = pdf_.stringWidth(text);
+  const double textWidth = pdf_->stringWidth(text);
   const TextPlacement at = placeText(x_, y_, width, height, textWidth, size_, align);
   const std::optional<Rotation> rotation = transforms_.empty() ? std::nullopt : transforms_.back();
   texts.push_back({std::string(text), std::string(align), x_, y_, width, height, font_, size_, at.x, at.baseline,
                    textWidth, rotation});
-  pdf_.cell(width, height, text, align);
+  pdf_->cell(width, height, text, align);
 }
 
 void RecordingDocument::setTextColor(int red, int green, int blue) {
   calls.push_back(fmt::format("setTextColor {} {} {}", red, green, blue));
-  pdf_.setTextColor(red, green, blue);
+  pdf_->setTextColor(red, green, blue);
 }
 
 void RecordingDocument::setDrawColor(int red, int green, int blue) {
@@ -64,31 +64,31 @@ void RecordingDocument::setDrawColor(int red, int green, int blue) {
   draw_[0] = red;
   draw_[1] = green;
   draw_[2] = blue;
-  pdf_.setDrawColor(red, green, blue);
+  pdf_->setDrawColor(red, green, blue);
 }
 
 void RecordingDocument::line(double x1, double y1, double x2, double y2) {
   calls.push_back(fmt::format("line {} {} {} {}", x1, y1, x2, y2));
   lines.push_back({x1, y1, x2, y2, draw_[0], draw_[1], draw_[2]});
-  pdf_.line(x1, y1, x2, y2);
+  pdf_->line(x1, y1, x2, y2);
 }
 
 void RecordingDocument::transformBegin() {
   calls.push_back("transformBegin");
   transforms_.push_back(transforms_.empty() ? std::nullopt : transforms_.back());
-  pdf_.transformBegin();
+  pdf_->transformBegin();
 }
 
 void RecordingDocument::transformRotate(double angle, double x, double y) {
   calls.push_back(fmt::format("transformRotate {} {} {}", angle, x, y));
   if (!transforms_.empty()) transforms_.back() = Rotation{angle, x, y};
-  pdf_.transformRotate(angle, x, y);
+  pdf_->transformRotate(angle, x, y);
 }
 
 void RecordingDocument::transformEnd() {
   calls.push_back("transformEnd");
   if (!transforms_.empty()) transforms_.pop_back();
-  pdf_.transformEnd();
+  pdf_->transformEnd();
 }
 
 const DrawnText& RecordingDocument::text(std::string_view content) const {

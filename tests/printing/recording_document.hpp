@@ -1,5 +1,6 @@
 #pragma once
 
+#include <memory>
 #include <optional>
 #include <string>
 #include <vector>
@@ -33,13 +34,15 @@ struct DrawnLine {
   int red = 0, green = 0, blue = 0;
 };
 
-// A real libharu document that also keeps a record of what was drawn on it,
-// so tests can check positions and sizes and still get the PDF.
+// A real document (libharu's PDF unless told otherwise) that also keeps a
+// record of what was drawn on it, so tests can check positions and sizes and
+// still get the output.
 class RecordingDocument final : public Document {
  public:
-  explicit RecordingDocument(PageSize size) : pdf_(size) {}
+  explicit RecordingDocument(PageSize size) : RecordingDocument(std::make_unique<HaruDocument>(size)) {}
+  explicit RecordingDocument(std::unique_ptr<Document> inner) : pdf_(std::move(inner)) {}
 
-  PageSize pageSize() const override { return pdf_.pageSize(); }
+  PageSize pageSize() const override { return pdf_->pageSize(); }
   void setMargins(double left, double top, double right) override;
   void setAutoPageBreak(bool on, double bottomMargin) override;
   void setFont(std::string_view family, std::string_view style, double size) override;
@@ -52,7 +55,7 @@ class RecordingDocument final : public Document {
   void transformBegin() override;
   void transformRotate(double angle, double x, double y) override;
   void transformEnd() override;
-  base::Result<std::string> output() override { return pdf_.output(); }
+  base::Result<std::string> output() override { return pdf_->output(); }
 
   // Every call in order, as text ("setFont Helvetica B 34.1"): what a
   // failing test prints.
@@ -70,7 +73,7 @@ class RecordingDocument final : public Document {
   std::string dump() const;
 
  private:
-  HaruDocument pdf_;
+  std::unique_ptr<Document> pdf_;
   std::string font_;
   double size_ = 0;
   double x_ = 0, y_ = 0;

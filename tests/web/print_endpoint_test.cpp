@@ -2,14 +2,18 @@
 #include <mutex>
 
 #include <boost/asio/io_context.hpp>
+#include <fmt/format.h>
 #include <gtest/gtest.h>
 
+#include "printing/job_book.hpp"
 #include "printing/queue.hpp"
 #include "storage/sqlite.hpp"
 #include "storage/storage.hpp"
+#include "support/eventually.hpp"
 #include "support/log_capture.hpp"
 #include "support/temp_dir.hpp"
 #include "web/measurements/print/handler.hpp"
+#include "web/printjobs/handler.hpp"
 
 namespace tankwright::web::mprint {
 namespace {
@@ -24,7 +28,7 @@ struct JobRecorder {
   std::vector<printing::PrintPayload> done;
   bool hold = false;
 
-  base::Result<> run(const printing::PrintPayload& p) {
+  base::Result<std::string> run(const printing::PrintPayload& p) {
     std::unique_lock lock(mu);
     changed.wait(lock, [&] { return !hold; });
     done.push_back(p);
@@ -69,6 +73,20 @@ class PrintEndpointTest : public ::testing::Test {
     r.path = "/api/measurements/print";
     r.body = body;
     return NewHandler(*store, queue).HandlePrint(r);
+  }
+  response::Response preview(const std::string& body, std::string method = "POST") {
+    request::Request r;
+    r.method = std::move(method);
+    r.path = "/api/measurements/print/preview";
+    r.body = body;
+    return NewHandler(*store, queue).HandlePreview(r);
+  }
+  response::Response jobs(const std::string& query, std::string method = "GET") {
+    request::Request r;
+    r.method = std::move(method);
+    r.path = "/api/print/jobs";
+    r.raw_query = query;
+    return printjobs::Handler(queue.Jobs()).HandleJobs(r);
   }
   void sql(const std::string& statement) {
     auto db = storage::sqlite::Database::open((dir.path() / "tankwright.db").string());
@@ -128,12 +146,89 @@ TEST_F(PrintEndpointTest, ChecksInOrder) {
     const std::string expected = c.error.empty() ? "{\"status\":\"ok\"}\n"
                                                  : "{\"status\":\"error\",\"error\":\"" + c.error + "\"}\n";
     EXPECT_EQ(w.body, expected) << c.body;
+    // The preview refuses exactly what the print refuses, with the same answer.
+    const auto shown = preview(c.body);
+    if (c.status == 201) {
+      EXPECT_EQ(shown.status, 200) << c.body;
+      ASSERT_TRUE(shown.header("Content-Type"));
+      EXPECT_EQ(*shown.header("Content-Type"), "image/svg+xml; charset=utf-8");
+      EXPECT_TRUE(shown.body.starts_with("<svg ")) << shown.body;
+    } else {
+      EXPECT_EQ(shown.status, c.status) << c.body;
+      EXPECT_EQ(shown.body, expected) << c.body;
+      EXPECT_EQ(shown.header("Location"), nullptr);
+    }
   }
+  // Only the two accepted requests made jobs, numbered from 1.
+  const auto listed = queue.Jobs().List();
+  ASSERT_EQ(listed.size(), 2u);
+  EXPECT_EQ(listed[0].Id, 2u);
+  EXPECT_EQ(listed[1].Id, 1u);
   request::Request get;
   get.method = "GET";
   const auto refused = NewHandler(*store, queue).HandlePrint(get);
   EXPECT_EQ(refused.status, 405);
   EXPECT_TRUE(refused.body.empty());
+  for (const char* method : {"GET", "PUT", "post"}) {
+    const auto other = preview(body(""), method);
+    EXPECT_EQ(other.status, 405) << method;
+    EXPECT_TRUE(other.body.empty());
+  }
+}
+
+TEST_F(PrintEndpointTest, AcceptedJobsAreListedAndFoundWhereLocationSays) {
+  recorder.hold = true;
+  const auto first = post(body(R"("customer":"Jörg Müller","template":"analyze_label")"));
+  const auto second = post(body(""));
+  ASSERT_EQ(first.status, 201);
+  ASSERT_TRUE(first.header("Location"));
+  EXPECT_EQ(*first.header("Location"), "/api/print/jobs?id=1");
+  EXPECT_EQ(*second.header("Location"), "/api/print/jobs?id=2");
+
+  // Job 1 stays in the printer's hands (held) until released.
+  ASSERT_TRUE(test::eventually([&] { return queue.Jobs().Find(1)->State == printing::JobState::Printing; }));
+  const auto one = jobs("id=1");
+  EXPECT_EQ(one.status, 200);
+  EXPECT_EQ(*one.header("Content-Type"), "application/json");
+  const auto job = queue.Jobs().Find(1);
+  EXPECT_EQ(one.body, fmt::format(R"({{"jobs":[{{"id":"1","template":"analyze_label","measurementId":"1",)"
+                                  R"("customer":"Jörg Müller","printer":"Zebra","state":"printing","detail":"",)"
+                                  R"("cupsJob":"","created":{},"updated":{}}}]}})"
+                                  "\n",
+                                  job->Created, job->Updated));
+  const auto all = jobs("");
+  EXPECT_EQ(all.status, 200);
+  EXPECT_TRUE(all.body.starts_with(R"({"jobs":[{"id":"2",)")) << all.body;
+  EXPECT_NE(all.body.find(R"(},{"id":"1",)"), std::string::npos) << all.body;
+
+  for (const char* query : {"id=3", "id=0", "id=", "id=1x", "id=-1", "id=%2B1", "id=99999999999999999999999"}) {
+    const auto missing = jobs(query);
+    EXPECT_EQ(missing.status, 404) << query;
+    EXPECT_EQ(missing.body, "{\"status\":\"error\",\"error\":\"print job not found\"}\n") << query;
+  }
+  const auto refused = jobs("", "POST");
+  EXPECT_EQ(refused.status, 405);
+  EXPECT_TRUE(refused.body.empty());
+  recorder.release();
+  ASSERT_TRUE(recorder.wait_for(2));
+  // The stand-in printer names no CUPS job, so the jobs end "sent".
+  ASSERT_TRUE(test::eventually([&] { return queue.Jobs().Find(2)->State == printing::JobState::Sent; }));
+}
+
+TEST_F(PrintEndpointTest, PreviewShowsTheLabelOrWhyItWouldNotPrint) {
+  const auto shown = preview(body(R"("template":"tank_label_owner","customer":"Jörg & <Müller>")"));
+  ASSERT_EQ(shown.status, 200);
+  // Settings: 62 × 100 mm, so the tank label is a landscape page.
+  EXPECT_TRUE(shown.body.starts_with(R"(<svg xmlns="http://www.w3.org/2000/svg" width="100mm" height="62mm" )"
+                                     R"(viewBox="0 0 100 62")"))
+      << shown.body;
+  EXPECT_NE(shown.body.find(">Jörg &amp; &lt;Müller&gt;</text>"), std::string::npos) << shown.body;
+  EXPECT_TRUE(queue.Jobs().List().empty());
+
+  const auto blank = preview(body(R"("template":"tank_label_owner","customer":"   ")"));
+  EXPECT_EQ(blank.status, 422);
+  EXPECT_EQ(blank.body,
+            "{\"status\":\"error\",\"error\":\"template rendering failed: owner name is required\"}\n");
 }
 
 TEST_F(PrintEndpointTest, QueuesSettingsRequestAndStoredEntry) {

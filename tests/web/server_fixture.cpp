@@ -35,7 +35,7 @@ void ServerTest::SetUp() {
   opts.on_listening = [&listening](unsigned short p) { listening.set_value(p); };
   printQueue = std::make_unique<printing::Queue>([this](const printing::PrintPayload&) {
     ++printJobs;
-    return base::Result<>{};
+    return base::Result<std::string>{};
   });
   server = NewServer(*store, *printQueue, opts);
   std::promise<base::Result<>> result;

@@ -213,6 +213,36 @@ TEST_F(ServerTest, ClientFramesAreAnsweredAndACloseEndsTheConnectionAtOnce) {
   }
 }
 
+TEST_F(ServerTest, PrintJobChangesReachTheLiveClientsInOrder) {
+  printQueue->Jobs().SetListener([this](const printing::PrintJob& job) { server->PublishPrintJob(job); });
+  ASSERT_TRUE(store->SaveSettings({"de", "", "Label", "", 100, 160, "Anna"}));
+  storage::Measurement m;
+  m.Timestamp = 1714566896;
+  m.Oxygen = 32;
+  m.Blender = "Anna";
+  ASSERT_TRUE(store->SaveMeasurement(m));
+  auto ws = websocket();
+  ASSERT_TRUE(read_while(*ws, [&] { store->SetLatestSample(reading(1)); }));  // the client is in
+
+  const auto res = request("POST", "/api/measurements/print",
+                           R"({"template":"tank_label_mod","id":"1","timestamp":1714566896,"oxygen":32,)"
+                           R"("tankPressure":200,"mod":33,"customer":"Jörg"})");
+  ASSERT_EQ(res.result_int(), 201);
+  // The stand-in printer prints nothing to follow: the job ends "sent".
+  std::vector<std::string> states;
+  while (states.empty() || states.back() != "sent") {
+    const auto message = read_message(*ws, 10s);
+    ASSERT_TRUE(message) << ::testing::PrintToString(states);
+    if (!message->starts_with("{\"event\":\"print_job\",\"data\":{\"id\":\"1\",\"template\":\"tank_label_mod\"")) continue;
+    EXPECT_TRUE(message->ends_with("}}\n")) << *message;
+    EXPECT_NE(message->find("\"customer\":\"Jörg\",\"printer\":\"Label\""), std::string::npos) << *message;
+    const auto at = message->find("\"state\":\"") + 9;
+    states.push_back(message->substr(at, message->find('"', at) - at));
+  }
+  EXPECT_EQ(states, (std::vector<std::string>{"queued", "printing", "sent"}));
+  printQueue->Jobs().SetListener({});
+}
+
 class ShortDeadlineTest : public ServerTest {
  protected:
   ServerOptions options() const override {

@@ -1,4 +1,4 @@
-import { chmod, mkdir, readFile, readdir, writeFile } from 'node:fs/promises'
+import { chmod, mkdir, readFile, readdir, rm, writeFile } from 'node:fs/promises'
 import { join } from 'node:path'
 import { until } from './wait.mjs'
 
@@ -6,10 +6,12 @@ export const PRINTER = 'LabelPrinter'
 
 // Writes stand-ins for the CUPS tools into dir/bin (to go first on the server's PATH).
 // lpstat offers one printer; lpoptions and lp keep their arguments, lp also a copy of
-// the file it was given, under dir/calls.
+// the file it was given, under dir/calls. While failLp() has set a message, lp prints it
+// and fails instead.
 export async function installStandInCups(dir) {
   const bin = join(dir, 'bin')
   const calls = join(dir, 'calls')
+  const lpFailure = join(dir, 'lp-fails')
   await mkdir(bin, { recursive: true })
   await mkdir(calls, { recursive: true })
 
@@ -29,6 +31,7 @@ esac
 ${record('lpoptions')}
 `,
     lp: `#!/bin/sh
+if [ -f "${lpFailure}" ]; then cat "${lpFailure}"; exit 1; fi
 for file; do :; done
 cp "$file" "${calls}/lp-$$.pdf" || exit 1
 ${record('lp')}
@@ -39,7 +42,13 @@ echo "request id is ${PRINTER}-$$ (1 file(s))"
     await writeFile(join(bin, name), text)
     await chmod(join(bin, name), 0o755)
   }
-  return { bin, calls }
+  return { bin, calls, lpFailure }
+}
+
+// Makes the stand-in lp fail with message as its output; null lets it print again.
+export async function failLp(cups, message) {
+  if (message === null) await rm(cups.lpFailure, { force: true })
+  else await writeFile(cups.lpFailure, `${message}\n`)
 }
 
 // The argument lists of every finished call of the named tool, oldest file first.

@@ -11,6 +11,11 @@ export async function readJsonObject(response) {
 // expected one and the answer carries no error; otherwise rejects with
 // "HTTP <status>" or "HTTP <status>, <error>".
 export async function sendJson(url, method, payload, expectedStatus) {
+  return (await sendJsonForAnswer(url, method, payload, expectedStatus)).body
+}
+
+// As sendJson, and resolves with the answer's headers beside its object.
+export async function sendJsonForAnswer(url, method, payload, expectedStatus) {
   const response = await fetch(url, {
     method,
     headers: JSON_HEADERS,
@@ -19,5 +24,5 @@ export async function sendJson(url, method, payload, expectedStatus) {
   if (response.status !== expectedStatus) throw new Error(`HTTP ${response.status}`)
   const body = await readJsonObject(response)
   if (body.error) throw new Error(`HTTP ${response.status}, ${body.error}`)
-  return body
+  return { body, headers: response.headers }
 }

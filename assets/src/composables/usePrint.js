@@ -1,4 +1,4 @@
-import { sendJson } from '../api/request.js'
+import { sendJsonForAnswer } from '../api/request.js'
 
 export const LABEL_ANALYZE = 'analyze_label'
 export const LABEL_MOD = 'tank_label_mod'
@@ -11,10 +11,32 @@ export const allTemplates = [
   { template: LABEL_OWNER, label: 'general.labels.tankOwner' },
 ]
 
+export const templateLabel = (template) =>
+  allTemplates.find((entry) => entry.template === template)?.label ?? template
+
 // The server only queues the job; a 201 says nothing about the printed label.
+// Resolves with the job's id from the answer's Location, or null.
+export async function sendPrintRequest(job) {
+  const { headers } = await sendJsonForAnswer('/api/measurements/print', 'POST', job, 201)
+  const location = headers?.get('Location') ?? ''
+  return /[?&]id=(\d+)/.exec(location)?.[1] ?? null
+}
+
 async function printMeasurement(template, id, timestamp, oxygen, helium, tankPressure, mod, customer) {
-  const job = { template, id, timestamp, oxygen, helium, tankPressure, mod, customer }
-  await sendJson('/api/measurements/print', 'POST', job, 201)
+  return sendPrintRequest({ template, id, timestamp, oxygen, helium, tankPressure, mod, customer })
+}
+
+// Resolves with the label as an SVG image (a Blob) for the same request the
+// print would send; rejects when the server refuses it.
+export async function previewLabel(job, signal) {
+  const response = await fetch('/api/measurements/print/preview', {
+    method: 'POST',
+    headers: { 'Content-Type': 'application/json' },
+    body: JSON.stringify(job),
+    signal,
+  })
+  if (response.status !== 200) throw new Error(`HTTP ${response.status}`)
+  return response.blob()
 }
 
 export function usePrint() {

@@ -121,6 +121,17 @@ export default {
     printing: 'Drucken...',
     validationError: 'Bitte füllen Sie alle erforderlichen Felder aus',
     printFailed: 'Drucken fehlgeschlagen',
+    preview: 'Vorschau des Labels',
+    previewUnavailable: 'Vorschau erscheint, sobald alle Felder gültig sind',
+  },
+  printJobs: {
+    title: 'Druckaufträge',
+    printing: 'wird gedruckt …',
+    done: 'gedruckt ✓',
+    waiting: 'wartet: {detail}',
+    failed: 'fehlgeschlagen: {detail}',
+    retry: 'Erneut drucken',
+    dismiss: 'Ausblenden',
   },
   sampleLatest: {
     title: 'Aktuelle Messungen',

@@ -120,6 +120,17 @@ export default {
     printing: 'Printing...',
     validationError: 'Please fill in all required fields',
     printFailed: 'Failed to print',
+    preview: 'Label preview',
+    previewUnavailable: 'The preview appears once every field is valid',
+  },
+  printJobs: {
+    title: 'Print jobs',
+    printing: 'printing …',
+    done: 'printed ✓',
+    waiting: 'waiting: {detail}',
+    failed: 'failed: {detail}',
+    retry: 'Print again',
+    dismiss: 'Dismiss',
   },
   sampleLatest: {
     title: 'Current Measurement',

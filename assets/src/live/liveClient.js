@@ -5,6 +5,7 @@ const MAX_DELAY_MS = 30000
 const connectionListeners = new Set()
 const sampleListeners = new Set()
 const dbUpdateListeners = new Set()
+const printJobListeners = new Set()
 
 let socket = null
 let reconnectTimer = null
@@ -33,6 +34,10 @@ function dispatch(frameText) {
     }
   } else if (message.event === 'db_updated') {
     for (const listener of dbUpdateListeners) listener({ updated: true })
+  } else if (message.event === 'print_job') {
+    if (message.data !== null && typeof message.data === 'object') {
+      for (const listener of printJobListeners) listener(message.data)
+    }
   }
 }
 
@@ -82,7 +87,7 @@ function connect() {
 }
 
 function closeWhenIdle() {
-  if (connectionListeners.size || sampleListeners.size || dbUpdateListeners.size) return
+  if (connectionListeners.size || sampleListeners.size || dbUpdateListeners.size || printJobListeners.size) return
   if (socket) {
     const idleSocket = socket
     socket = null
@@ -104,3 +109,4 @@ function subscribe(listeners, listener) {
 export const subscribeConnection = (listener) => subscribe(connectionListeners, listener)
 export const subscribeSampleData = (listener) => subscribe(sampleListeners, listener)
 export const subscribeDbUpdates = (listener) => subscribe(dbUpdateListeners, listener)
+export const subscribePrintJobs = (listener) => subscribe(printJobListeners, listener)

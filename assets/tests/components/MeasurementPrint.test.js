@@ -1,5 +1,5 @@
 import { flushPromises } from '@vue/test-utils'
-import { beforeEach, describe, expect, it } from 'vitest'
+import { afterEach, beforeEach, describe, expect, it, vi } from 'vitest'
 import { jsonResponse, stubFetch } from '../helpers/fakeServer.js'
 import { freshApp } from '../helpers/freshApp.js'
 import { press } from '../helpers/keys.js'
@@ -238,5 +238,90 @@ describe('printing', () => {
     await wrapper.find('.modal-close').trigger('click')
     expect(wrapper.emitted('close')).toHaveLength(2)
     expect(printRequests()).toHaveLength(0)
+  })
+})
+
+describe('preview', () => {
+  let made
+  beforeEach(() => {
+    made = new Map()
+    vi.spyOn(URL, 'createObjectURL').mockImplementation((blob) => {
+      const url = `blob:label-${made.size + 1}`
+      made.set(url, blob)
+      return url
+    })
+    vi.spyOn(URL, 'revokeObjectURL').mockImplementation(() => {})
+    // The stand-in label names its template and customer.
+    routes['POST /api/measurements/print/preview'] = (request) =>
+      new Response(`<svg>${request.body.template} ${request.body.customer}</svg>`, {
+        status: 200,
+        headers: { 'Content-Type': 'image/svg+xml; charset=utf-8' },
+      })
+  })
+  afterEach(() => {
+    vi.useRealTimers()
+  })
+
+  const previewRequests = () => requests.filter((r) => r.url === '/api/measurements/print/preview')
+  const shownLabel = async (wrapper) => {
+    const img = wrapper.find('.label-preview img')
+    return img.exists() ? made.get(img.attributes('src')).text() : null
+  }
+
+  it('shows the label as an image 300 ms after the last change, and follows the template', async () => {
+    vi.useFakeTimers()
+    const wrapper = await openDialog()
+    expect(wrapper.find('.label-preview-placeholder').text()).toBe('The preview appears once every field is valid')
+    await vi.advanceTimersByTimeAsync(300)
+    expect(await shownLabel(wrapper)).toBe('<svg>analyze_label Carl</svg>')
+    // Exactly the request Print would send.
+    expect(previewRequests().at(-1).body).toEqual({
+      template: 'analyze_label',
+      id: '7',
+      timestamp: 1714566896,
+      oxygen: 32,
+      helium: 0,
+      tankPressure: 232,
+      mod: 42,
+      customer: 'Carl',
+    })
+    const asked = previewRequests().length
+
+    await chooseTemplate(wrapper, 'tank_label_owner')
+    await wrapper.find('#customer').setValue('Jör')
+    await vi.advanceTimersByTimeAsync(100)
+    await wrapper.find('#customer').setValue('Jörg')
+    await vi.advanceTimersByTimeAsync(299)
+    expect(previewRequests()).toHaveLength(asked)
+    await vi.advanceTimersByTimeAsync(1)
+    expect(previewRequests()).toHaveLength(asked + 1)
+    expect(await shownLabel(wrapper)).toBe('<svg>tank_label_owner Jörg</svg>')
+  })
+
+  it('shows the quiet placeholder while a field is invalid, without asking', async () => {
+    vi.useFakeTimers()
+    const wrapper = await openDialog()
+    await vi.advanceTimersByTimeAsync(300)
+    const asked = previewRequests().length
+    await wrapper.find('#oxygen').setValue('101')
+    await flushPromises()
+    expect(wrapper.find('.label-preview img').exists()).toBe(false)
+    expect(wrapper.find('.label-preview-placeholder').exists()).toBe(true)
+    expect(wrapper.find('.error-message').exists()).toBe(false)
+    await vi.advanceTimersByTimeAsync(1000)
+    expect(previewRequests()).toHaveLength(asked)
+  })
+
+  it('hands the printed job to the job strip', async () => {
+    routes['POST /api/measurements/print'] = () =>
+      new Response('{"status":"ok"}\n', { status: 201, headers: { Location: '/api/print/jobs?id=12' } })
+    const wrapper = await openDialog()
+    await wrapper.find('button[type=submit]').trigger('click')
+    await flushPromises()
+    expect(wrapper.emitted('close')).toHaveLength(1)
+    const { jobs } = (await app.module('composables/usePrintJobs.js')).usePrintJobs()
+    expect(jobs.map((job) => [job.id, job.state, job.request.customer, job.request.template])).toEqual([
+      ['12', 'queued', 'Carl', 'analyze_label'],
+    ])
   })
 })

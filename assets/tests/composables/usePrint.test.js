@@ -29,6 +29,16 @@ describe('usePrint', () => {
   })
 
   it.each([
+    ['/api/print/jobs?id=12', '12'],
+    [null, null],
+    ['/somewhere/else', null],
+  ])('resolves with the job id of Location %s', async (location, id) => {
+    const headers = location === null ? {} : { Location: location }
+    stubFetch({ 'POST /api/measurements/print': () => new Response('{"status":"ok"}', { status: 201, headers }) })
+    await expect(printMeasurement('analyze_label', '7', 1, 32, 0, 200, 33, 'Bob')).resolves.toBe(id)
+  })
+
+  it.each([
     ['a full queue', () => jsonResponse(503, { status: 'error', error: 'print queue is full' })],
     ['a 200', () => jsonResponse(200, { status: 'ok' })],
     ['a 201 with an error', () => jsonResponse(201, { status: 'error', error: 'x' })],

@@ -126,10 +126,11 @@ describe('subscriptions', () => {
 
 describe('messages', () => {
   function listen() {
-    const received = { samples: [], updates: [] }
+    const received = { samples: [], updates: [], jobs: [] }
     live.subscribeSampleData((data) => received.samples.push(data))
     live.subscribeSampleData((data) => received.samples.push(data))
     live.subscribeDbUpdates((event) => received.updates.push(event))
+    live.subscribePrintJobs((job) => received.jobs.push(job))
     sockets()[0].serverAccepts()
     return received
   }
@@ -141,6 +142,15 @@ describe('messages', () => {
     expect(received.samples).toEqual([reading, reading])
     expect(received.samples[0]).toBe(received.samples[1])
     expect(received.updates).toEqual([])
+  })
+
+  it('hands print_job events to the print job listeners', () => {
+    const received = listen()
+    const job = { id: '7', state: 'failed', detail: 'no paper' }
+    sockets()[0].serverSends(`${JSON.stringify({ event: 'print_job', data: job })}\n`)
+    sockets()[0].serverSends('{"event":"print_job","data":null}\n')
+    expect(received.jobs).toEqual([job])
+    expect(received.samples).toEqual([])
   })
 
   it('turns db_updated into {updated: true}', () => {
@@ -159,7 +169,7 @@ describe('messages', () => {
   ])('drops %s and keeps the connection', (text) => {
     const received = listen()
     sockets()[0].serverSends(text)
-    expect(received).toEqual({ samples: [], updates: [] })
+    expect(received).toEqual({ samples: [], updates: [], jobs: [] })
     expect(sockets()[0].closeCalls).toBe(0)
   })
 })

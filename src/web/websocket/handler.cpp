@@ -18,6 +18,12 @@ void Handler::Stop() {
   if (channel_) channel_->stop();
 }
 
+// Messages come only from requests, which start after Start: the channel
+// is set by then.
+void Handler::Publish(FrameKind kind, std::string_view message) {
+  if (channel_) channel_->publish(kind, message);
+}
+
 void Handler::Start(const asio::any_io_executor& executor) { channel_ = LiveChannel::start(store, executor, timing); }
 
 asio::awaitable<void> Handler::HandleWebSocket(asio::ip::tcp::socket socket,

@@ -10,6 +10,7 @@
 #include <boost/beast/http/string_body.hpp>
 
 #include "storage/storage.hpp"
+#include "web/websocket/outbox.hpp"
 #include "web/websocket/timing.hpp"
 
 namespace tankwright::web::websocket {
@@ -35,7 +36,9 @@ class Handler {
                                                boost::beast::http::request<boost::beast::http::string_body> req,
                                                std::string peer, std::string early);
 
-  LiveChannel& channel() { return *channel_; }
+  // Sends one message to every open connection (see LiveChannel::publish);
+  // nothing before Start.
+  void Publish(FrameKind kind, std::string_view message);
 
  private:
   storage::Storage& store;

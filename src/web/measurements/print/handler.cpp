@@ -1,6 +1,7 @@
 #include "web/measurements/print/handler.hpp"
 
 #include "base/logger.hpp"
+#include "printing/generate_svg.hpp"
 #include "printing/queue.hpp"
 #include "response/write_json.hpp"
 #include "storage/storage.hpp"
@@ -19,34 +20,59 @@ response::Response answer(int status, std::string_view error) {
 
 }  // namespace
 
-response::Response Handler::HandlePrint(const request::Request& r) const {
-  if (r.method != "POST") return response::Status(405);
+Handler::Prepared Handler::prepare(const request::Request& r) const {
+  if (r.method != "POST") return {std::nullopt, {}, response::Status(405)};
   PrintRequest req;
-  if (!decodePrintRequest(r.body, req)) return answer(400, request::invalid_json);
-  if (const auto message = validatePrint(req); !message.empty()) return answer(400, message);
+  if (!decodePrintRequest(r.body, req)) return {std::nullopt, {}, answer(400, request::invalid_json)};
+  if (const auto message = validatePrint(req); !message.empty()) return {std::nullopt, {}, answer(400, message)};
 
   const auto [settings, settings_failure] = store->GetSettings();
   if (settings_failure) {
     base::log("failed to read settings for print: {}", *settings_failure);
-    return answer(500, "failed to read settings");
+    return {std::nullopt, {}, answer(500, "failed to read settings")};
   }
   const auto entry = store->GetMeasurement(req.Id);
   if (!entry) {
     base::log("failed to read measurement for print: {}", entry.error());
-    return answer(500, "failed to read measurement");
+    return {std::nullopt, {}, answer(500, "failed to read measurement")};
   }
-  if (!*entry) return answer(404, "measurement not found");
+  if (!*entry) return {std::nullopt, {}, answer(404, "measurement not found")};
 
   const storage::Measurement& orig = **entry;
-  printing::PrintPayload payload{
-      .MetaData = {req.Template, settings.Printer, settings.LabelWidth, settings.LabelHeight, settings.PrinterFooter},
-      .Overwrite = {req.Timestamp, req.Oxygen, req.Helium, req.Mod, req.Customer},
-      .Orig = {orig.Timestamp, orig.Oxygen, orig.Helium, orig.Temperature, orig.Pressure, orig.TankPressure, orig.Mod,
-               orig.Blender, orig.Customer},
-  };
-  // A job that cannot be queued is not reported as printed.
-  if (!queue->Enqueue(std::move(payload))) return answer(503, "print queue is full");
-  return answer(201, {});
+  return {printing::PrintPayload{
+              .MetaData = {req.Template, settings.Printer, settings.LabelWidth, settings.LabelHeight,
+                           settings.PrinterFooter},
+              .Overwrite = {req.Timestamp, req.Oxygen, req.Helium, req.Mod, req.Customer},
+              .Orig = {orig.Timestamp, orig.Oxygen, orig.Helium, orig.Temperature, orig.Pressure, orig.TankPressure,
+                       orig.Mod, orig.Blender, orig.Customer},
+          },
+          orig.Id.value_or(req.Id),
+          {}};
+}
+
+response::Response Handler::HandlePrint(const request::Request& r) const {
+  auto prepared = prepare(r);
+  if (!prepared.payload) return std::move(prepared.refusal);
+  // A job that cannot be queued is not reported as printed, and is no job.
+  const auto job = queue->Submit(std::move(*prepared.payload), std::move(prepared.measurementId));
+  if (!job) return answer(503, "print queue is full");
+  auto w = answer(201, {});
+  w.set_header("Location", "/api/print/jobs?id=" + std::to_string(job->Id));
+  return w;
+}
+
+response::Response Handler::HandlePreview(const request::Request& r) const {
+  auto prepared = prepare(r);
+  if (!prepared.payload) return std::move(prepared.refusal);
+  auto svg = printing::GenerateSVG(*prepared.payload);
+  // What the print job would fail with (a blank owner name, a page too
+  // small), said before anything is printed.
+  if (!svg) return answer(422, svg.error().message());
+  response::Response w;
+  w.set_header("Content-Type", "image/svg+xml; charset=utf-8");
+  w.status = 200;
+  w.body = std::move(*svg);
+  return w;
 }
 
 }  // namespace tankwright::web::mprint
