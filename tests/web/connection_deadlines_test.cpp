@@ -179,9 +179,12 @@ class ConnectionPressureTest : public ServerTest {
     return o;
   }
 
+  // Each a little younger than the one before: the server's clock ticks in
+  // a few milliseconds, and requests begun within one tick are equally old.
   tcp::socket half_header() {
     auto socket = connect();
     send(socket, halfHeader);
+    std::this_thread::sleep_for(20ms);
     return socket;
   }
   // Until the server has read what the newest connections sent.
