@@ -4,7 +4,8 @@
 // rates (through wrk) with the server's CPU per request, the
 // same for nginx serving the bytes of GET /api/version, fan-out from the
 // analyzer's serial line to 200 and 1,000 WebSocket clients (latency and
-// the server's CPU per reading), and resident memory. Prints every round
+// the server's CPU per reading), the latency of the page's requests beside
+// 1,000 clients that trickle a header byte every 10 s, and resident memory. Prints every round
 // and then a table of medians.
 #include <sys/resource.h>
 #include <unistd.h>
@@ -26,6 +27,7 @@
 #include "load/loopback.hpp"
 #include "load/nginx_server.hpp"
 #include "load/server_process.hpp"
+#include "load/slow_clients.hpp"
 #include "load/stats.hpp"
 #include "load/wrk_run.hpp"
 #include "storage/sqlite.hpp"
@@ -46,6 +48,7 @@ struct Options {
   int entries = 100000;
   std::vector<int> clients = {200, 1000};
   Readings readings;
+  SlowLoad slow;
   bool skipRates = false;  // for profiling the rest
   WrkOptions wrk;
 };
@@ -111,6 +114,10 @@ bool parseOptions(int argc, char** argv, Options& options) {
       options.skipRates = true;
       continue;
     }
+    if (arg == "--skip-slow") {
+      options.slow.clients = 0;
+      continue;
+    }
     const auto eq = arg.find('=');
     if (!arg.starts_with("--") || eq == std::string_view::npos) return false;
     const auto name = arg.substr(2, eq - 2);
@@ -125,6 +132,12 @@ bool parseOptions(int argc, char** argv, Options& options) {
     else if (name == "clients") ok = integers(value, options.clients);
     else if (name == "readings") ok = integer(value, options.readings.count);
     else if (name == "readings-per-second") ok = integer(value, options.readings.perSecond);
+    else if (name == "slow-clients") ok = integer(value, options.slow.clients);
+    else if (name == "slow-seconds") {
+      int seconds = 0;
+      ok = integer(value, seconds);
+      options.slow.duration = std::chrono::seconds(seconds);
+    }
     else if (name == "wrk-seconds") ok = integer(value, options.wrk.seconds);
     else if (name == "wrk-connections") ok = integer(value, options.wrk.connections);
     else ok = false;
@@ -237,6 +250,24 @@ void fanout(Results& results, const Options& options, const ServerProcess& serve
   recordMemory(results, server, "with " + std::to_string(count) + " WebSocket clients", budget("<= 14336 KiB"));
 }
 
+// The page's requests, alone and then beside the slow clients.
+void slowClients(Results& results, const Options& options, unsigned short port) {
+  SlowLoad alone = options.slow;
+  alone.clients = 0;
+  alone.duration = 3s;
+  const auto quiet = measurePageUnderSlowClients(port, alone);
+  results.record("page requests alone, p50", "us", quiet.p50Us);
+  results.record("page requests alone, p99", "us", quiet.p99Us);
+  const std::string prefix = "page requests beside " + std::to_string(options.slow.clients) + " slow clients, ";
+  const auto measured = measurePageUnderSlowClients(port, options.slow);
+  if (measured.failures != 0) std::printf("  %d of %d page requests failed\n", measured.failures, measured.requests);
+  std::printf("  (slow connections closed by the server: %d; open at the end: %d)\n", measured.closedByServer,
+              measured.connected);
+  results.record(prefix + "p50", "us", measured.p50Us);
+  results.record(prefix + "p99", "us", measured.p99Us);
+  results.record(prefix + "max", "us", measured.maxUs);
+}
+
 void runRound(const Options& options, const std::filesystem::path& templateDb, Results& results) {
   ScratchDir dir;
   std::filesystem::copy_file(templateDb, dir.path() / "tankwright.db");
@@ -300,6 +331,7 @@ void runRound(const Options& options, const std::filesystem::path& templateDb, R
   for (const int count : options.clients) {
     fanout(results, options, server, port, analyzer, count, connected, nextTimestamp);
   }
+  if (options.slow.clients > 0) slowClients(results, options, port);
 
   if (server.stop() != 0) std::printf("  the server did not end with status 0\n");
 }
@@ -330,7 +362,7 @@ int main(int argc, char** argv) {
     std::cerr << "usage: tankwright_load --binary=PATH [--post-script=post_measurement.lua] [--rounds=5]\n"
                  "         [--entries=100000] [--clients=200,1000] [--readings=200] [--readings-per-second=20]\n"
                  "         [--nginx=/usr/sbin/nginx] [--wrk=wrk] [--wrk-seconds=3] [--wrk-connections=16]\n"
-                 "         [--skip-rates]\n";
+                 "         [--slow-clients=1000] [--slow-seconds=35] [--skip-rates] [--skip-slow]\n";
     return 2;
   }
   raiseFileLimit();

@@ -14,6 +14,7 @@
 #include <boost/asio/strand.hpp>
 #include <boost/asio/use_awaitable.hpp>
 
+#include "app/open_file_limit.hpp"
 #include "app/root_context.hpp"
 #include "app/serial_controller.hpp"
 #include "base/logger.hpp"
@@ -58,6 +59,7 @@ asio::awaitable<int> mainTask(storage::Storage& store, printing::Queue& printQue
 }  // namespace
 
 int run(const Flags& flags) {
+  raiseOpenFileLimit();
   // The print worker runs for the whole life of the program.
   printing::Queue printQueue;
   const unsigned threads = std::max(1u, std::thread::hardware_concurrency());

@@ -1,9 +1,9 @@
 #include "web/server.hpp"
 
+#include <cerrno>
 #include <charconv>
 #include <mutex>
 #include <optional>
-#include <set>
 
 #include <malloc.h>
 #include <netdb.h>
@@ -21,12 +21,14 @@
 #include <boost/asio/write.hpp>
 #include <boost/beast/core/buffers_to_string.hpp>
 #include <boost/beast/core/flat_buffer.hpp>
+#include <boost/beast/core/read_size.hpp>
 #include <boost/beast/http.hpp>
 #include <fmt/format.h>
 
 #include "assets/frontend.hpp"
 #include "base/logger.hpp"
 #include "printing/print_job_json.hpp"
+#include "web/connection_watch.hpp"
 #include "web/dispatch.hpp"
 #include "web/http_conversion.hpp"
 #include "web/streamed_body.hpp"
@@ -41,16 +43,6 @@ using tcp = asio::ip::tcp;
 namespace {
 
 constexpr auto use_tuple = asio::as_tuple(asio::use_awaitable);
-
-// What the server needs to reach a connection that waits for its next
-// request; touched only on the connection's strand.
-struct Session {
-  asio::any_io_executor strand;
-  tcp::socket* socket = nullptr;  // null once the connection is gone
-  beast::flat_buffer* buffer = nullptr;
-  bool waiting = false;
-  bool stopping = false;
-};
 
 std::string errno_text(int error) {
   std::string text = std::strerror(error);
@@ -82,7 +74,10 @@ base::Result<tcp::endpoint> resolve(const std::string& addr) {
 
 struct Server::Impl : std::enable_shared_from_this<Impl> {
   Impl(storage::Storage& store, ServerOptions options)
-      : options(std::move(options)), router(StaticFiles(assets::Frontend())), ws(store, this->options.websocket) {}
+      : options(std::move(options)),
+        router(StaticFiles(assets::Frontend())),
+        ws(store, this->options.websocket),
+        watch(std::make_shared<ConnectionWatch>(this->options.deadlines, this->options.connection_limit)) {}
 
   ServerOptions options;
   Router router;
@@ -95,47 +90,40 @@ struct Server::Impl : std::enable_shared_from_this<Impl> {
     std::call_once(blocking_started, [this] { blocking_threads.emplace(2); });
     return *blocking_threads;
   }
+  std::shared_ptr<ConnectionWatch> watch;
 
-  std::mutex mu;  // guards sessions and stopping
-  std::set<std::shared_ptr<Session>> sessions;
-  bool stopping = false;
+  // On the server's strand.
   std::optional<tcp::acceptor> acceptor;
+  std::optional<asio::steady_timer> sweeper;
   std::optional<asio::strand<asio::any_io_executor>> strand;
-
-  bool enter(const std::shared_ptr<Session>& session) {
-    std::lock_guard lock(mu);
-    if (stopping) return false;
-    sessions.insert(session);
-    return true;
-  }
-
-  // On the session's strand.
-  void leave(const std::shared_ptr<Session>& session) {
-    session->socket = nullptr;
-    session->buffer = nullptr;
-    std::lock_guard lock(mu);
-    sessions.erase(session);
-  }
 
   // Runs on the server's strand.
   void stop() {
-    std::set<std::shared_ptr<Session>> open;
-    {
-      std::lock_guard lock(mu);
-      stopping = true;
-      open = sessions;
-    }
+    const auto open = watch->stop();
     boost::system::error_code ignored;
     if (acceptor) acceptor->close(ignored);
+    if (sweeper) sweeper->cancel();
     for (const auto& session : open) {
       asio::post(session->strand, [session] {
         session->stopping = true;
         // Idle connections go now; busy ones after their answer.
-        if (session->waiting && session->socket != nullptr && session->buffer->size() == 0) {
+        if (session->phase() == Phase::idle && session->socket != nullptr) {
           boost::system::error_code ignored_close;
           session->socket->close(ignored_close);
         }
       });
+    }
+  }
+
+  // One look at every connection's deadlines per period, on the server's
+  // strand, for as long as the server serves.
+  asio::awaitable<void> sweep() {
+    auto self = shared_from_this();
+    while (!watch->stopping()) {
+      sweeper->expires_after(options.deadlines.sweep);
+      co_await sweeper->async_wait(use_tuple);
+      if (watch->stopping()) break;
+      watch->sweep();
     }
   }
 
@@ -154,8 +142,10 @@ asio::awaitable<void> Server::Impl::serveConnection(tcp::socket socket) {
   auto session = std::make_shared<Session>();
   session->strand = socket.get_executor();
   session->socket = &socket;
-  session->buffer = &buffer;
-  if (!enter(session)) co_return;
+  if (!watch->enter(session)) {
+    watch->leave(session);
+    co_return;
+  }
 
   const auto send = [&socket](const WireResponse& wire) {
     return asio::async_write(socket, std::array{asio::buffer(wire.head), asio::buffer(wire.body)}, use_tuple);
@@ -164,10 +154,26 @@ asio::awaitable<void> Server::Impl::serveConnection(tcp::socket socket) {
     http::request_parser<http::string_body> parser;
     parser.header_limit(max_header_bytes);
     parser.body_limit(max_body_bytes);
-    session->waiting = true;
-    auto [header_error, header_bytes] = co_await http::async_read_header(socket, buffer, parser, use_tuple);
-    session->waiting = false;
-    boost::system::error_code error = header_error;
+    if (buffer.size() == 0) {
+      // Idle until the first bytes of the next request come in: from then
+      // on its header runs against its deadline.
+      session->enter(Phase::idle, coarseNow());
+      auto [first_error, first_bytes] =
+          co_await socket.async_read_some(buffer.prepare(beast::read_size(buffer, 65536)), use_tuple);
+      if (first_error) break;
+      buffer.commit(first_bytes);
+    }
+    const auto began = coarseNow();
+    session->enter(Phase::header, began);
+    // A request mostly comes whole in one read: its header is parsed here,
+    // without an operation of its own.
+    boost::system::error_code error;
+    buffer.consume(parser.put(buffer.data(), error));
+    if (error == http::error::need_more) error = {};
+    if (!error && !parser.is_header_done()) {
+      auto [header_error, header_bytes] = co_await http::async_read_header(socket, buffer, parser, use_tuple);
+      error = header_error;
+    }
     if (!error && !parser.is_done()) {
       const auto expect = parser.get()[http::field::expect];
       if (beast::iequals(expect, "100-continue")) {
@@ -177,6 +183,7 @@ asio::awaitable<void> Server::Impl::serveConnection(tcp::socket socket) {
         error = continue_error;
       }
       if (!error) {
+        session->enter(Phase::body, coarseNow());
         auto [body_error, body_bytes] = co_await http::async_read(socket, buffer, parser, use_tuple);
         error = body_error;
       }
@@ -186,6 +193,7 @@ asio::awaitable<void> Server::Impl::serveConnection(tcp::socket socket) {
       break;
     }
 
+    session->enter(Phase::busy, began);
     BeastRequest req = parser.release();
     auto next = dispatch(req);
     if (next.kind == Dispatch::Kind::bad_request) {
@@ -195,7 +203,7 @@ asio::awaitable<void> Server::Impl::serveConnection(tcp::socket socket) {
     if (next.kind == Dispatch::Kind::websocket) {
       // The connection belongs to the live channel from here on; stopping
       // the server does not touch it.
-      leave(session);
+      watch->leave(session);
       std::string early = beast::buffers_to_string(buffer.data());
       co_await ws.HandleWebSocket(std::move(socket), std::move(req), peer, std::move(early));
       co_return;
@@ -223,7 +231,7 @@ asio::awaitable<void> Server::Impl::serveConnection(tcp::socket socket) {
     auto [write_error, written] = co_await send(wire);
     if (write_error || !keep_alive || session->stopping) break;
   }
-  leave(session);
+  watch->leave(session);
   boost::system::error_code ignored;
   socket.shutdown(tcp::socket::shutdown_send, ignored);
   socket.close(ignored);
@@ -250,6 +258,8 @@ asio::awaitable<base::Result<>> Server::Impl::serve(std::shared_ptr<base::Contex
   // Start-up is over: what it allocated and freed goes back to the system.
   ::malloc_trim(0);
   if (options.on_listening) options.on_listening(acceptor->local_endpoint().port());
+  sweeper.emplace(executor);
+  asio::co_spawn(executor, sweep(), asio::detached);
 
   asio::co_spawn(executor, [self, ctx]() -> asio::awaitable<void> {
     co_await ctx->done();
@@ -263,11 +273,10 @@ asio::awaitable<base::Result<>> Server::Impl::serve(std::shared_ptr<base::Contex
   auto backoff = std::chrono::milliseconds(5);
   while (true) {
     auto [accept_error, socket] = co_await acceptor->async_accept(asio::make_strand(io), use_tuple);
-    {
-      std::lock_guard lock(mu);
-      if (stopping) co_return base::Result<>{};
-    }
+    if (watch->stopping()) co_return base::Result<>{};
     if (accept_error) {
+      // Out of descriptors: make room at once, for the next try to succeed.
+      if (accept_error == asio::error::no_descriptors || accept_error.value() == ENFILE) watch->makeRoom(true);
       // Out of descriptors or memory for a moment: wait and try again.
       asio::steady_timer pause(executor, backoff);
       co_await pause.async_wait(use_tuple);
@@ -276,6 +285,8 @@ asio::awaitable<base::Result<>> Server::Impl::serve(std::shared_ptr<base::Contex
     }
     backoff = std::chrono::milliseconds(5);
     socket.set_option(tcp::no_delay(true), error);
+    watch->accepted();
+    watch->makeRoom(false);
     asio::co_spawn(socket.get_executor(), serveConnection(std::move(socket)), asio::detached);
   }
 }

@@ -1,5 +1,7 @@
 #pragma once
 
+#include <chrono>
+#include <cstddef>
 #include <functional>
 #include <memory>
 #include <string>
@@ -19,8 +21,22 @@ struct PrintJob;
 
 namespace tankwright::web {
 
+// How long an HTTP connection may take; live connections keep only their
+// heartbeat. Past a deadline the connection is closed without an answer.
+struct Deadlines {
+  std::chrono::milliseconds header{30'000};  // from the header's first byte to its end
+  std::chrono::milliseconds body{30'000};    // from the header's end to the body's
+  std::chrono::milliseconds idle{300'000};   // keep-alive, waiting for the next request
+  std::chrono::milliseconds sweep{1'000};    // how often they are checked
+};
+
 struct ServerOptions {
   websocket::Timing websocket;
+  Deadlines deadlines;
+  // Open HTTP connections at which the longest-idle ones, then the oldest
+  // unfinished ones, make room for a new one; 0: 90 % of the soft
+  // open-file limit.
+  std::size_t connection_limit = 0;
   // Called with the bound port once the listener is open (tests bind port 0).
   std::function<void(unsigned short)> on_listening;
 };

@@ -32,6 +32,7 @@ required_unit_lines=(
   "Restart=on-failure"
   "KillSignal=SIGTERM"
   "StateDirectory=tankwright"
+  "LimitNOFILE=65536"
   "ProtectSystem=strict"
   "ReadWritePaths=/var/lib/tankwright"
   "ProtectHome=yes"

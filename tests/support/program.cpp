@@ -64,9 +64,15 @@ std::optional<HttpAnswer> HttpClient::request(const std::string& method, const s
   return HttpAnswer{static_cast<int>(res.result_int()), std::move(res.body())};
 }
 
-Program::Program(const std::filesystem::path& workdir, const std::vector<std::string>& args)
-    : workdir_(workdir), port_(free_port()), child_(TANKWRIGHT_BINARY, [&] {
-        std::vector<std::string> all{"-dbpath", "data", "-port", std::to_string(port_)};
+Program::Program(const std::filesystem::path& workdir, const std::vector<std::string>& args,
+                 const std::vector<std::string>& launcher)
+    : workdir_(workdir), port_(free_port()), child_(launcher.empty() ? TANKWRIGHT_BINARY : launcher.front(), [&] {
+        std::vector<std::string> all;
+        if (!launcher.empty()) {
+          all.assign(launcher.begin() + 1, launcher.end());
+          all.push_back(TANKWRIGHT_BINARY);
+        }
+        all.insert(all.end(), {"-dbpath", "data", "-port", std::to_string(port_)});
         all.insert(all.end(), args.begin(), args.end());
         return all;
       }(), workdir) {}

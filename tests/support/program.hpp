@@ -39,9 +39,12 @@ class HttpClient {
 
 // The tankwright program itself, started in workdir with "-dbpath data" on a
 // free port, plus any further arguments; killed when the object dies.
+// launcher, when given, is a command (full path first) that runs the
+// program, such as prlimit with its options and "--".
 class Program {
  public:
-  explicit Program(const std::filesystem::path& workdir, const std::vector<std::string>& args = {});
+  explicit Program(const std::filesystem::path& workdir, const std::vector<std::string>& args = {},
+                   const std::vector<std::string>& launcher = {});
 
   unsigned short port() const noexcept { return port_; }
   Child& child() noexcept { return child_; }

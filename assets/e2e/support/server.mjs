@@ -19,13 +19,14 @@ async function freePort() {
 }
 
 // The real program on a database of its own and a free port, its log kept for the test.
+// launcher, when given, is a command that runs the program (prlimit with its options).
 export class TankwrightServer {
-  static async start({ dir, simulate = false, pathFirst = [] }) {
+  static async start({ dir, simulate = false, pathFirst = [], launcher = [] }) {
     if (!BINARY) throw new Error('TANKWRIGHT_BIN must name the tankwright binary')
     // A free port can be taken by someone else before the program listens on it:
     // then it ends with "web server failed" and the next port is tried.
     for (let attempt = 1; ; attempt += 1) {
-      const server = new TankwrightServer(dir, await freePort(), simulate, pathFirst)
+      const server = new TankwrightServer(dir, await freePort(), simulate, pathFirst, launcher)
       try {
         await server.#started()
         return server
@@ -39,12 +40,13 @@ export class TankwrightServer {
   log = ''
   #exit
 
-  constructor(dir, port, simulate, pathFirst) {
+  constructor(dir, port, simulate, pathFirst, launcher) {
     this.port = port
     this.url = `http://127.0.0.1:${port}`
     const args = ['-dbpath', join(dir, 'db'), '-port', String(port)]
     if (simulate) args.push('-simulate')
-    this.process = spawn(BINARY, args, {
+    const [command, ...options] = [...launcher, BINARY]
+    this.process = spawn(command, [...options, ...args], {
       // Local time, as the program writes it into exported files, is UTC like the page's.
       env: { ...process.env, TZ: 'UTC', PATH: [...pathFirst, process.env.PATH].join(':') },
       stdio: ['ignore', 'ignore', 'pipe'],

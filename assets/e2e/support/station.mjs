@@ -23,12 +23,13 @@ const CHROMIUM_FLAGS = [
 
 // One test suite's fill station: the program on a fresh database and a free port, a
 // fresh browser profile, and on request an analyzer on a pseudo-terminal and stand-in
-// CUPS tools. Everything lives in one temporary directory, removed by close().
+// CUPS tools, and on request a limit of open files for the program (soft and hard).
+// Everything lives in one temporary directory, removed by close().
 export class Station {
-  static async open({ simulate = false, analyzer = false, cups = false, viewport, mobile = false } = {}) {
+  static async open({ simulate = false, analyzer = false, cups = false, viewport, mobile = false, openFileLimit } = {}) {
     const station = new Station(await mkdtemp(join(tmpdir(), 'tankwright-e2e-')))
     try {
-      await station.#open({ simulate, analyzer, cups, viewport, mobile })
+      await station.#open({ simulate, analyzer, cups, viewport, mobile, openFileLimit })
     } catch (error) {
       await station.close().catch(() => {})
       throw error
@@ -42,12 +43,13 @@ export class Station {
     this.dir = dir
   }
 
-  async #open({ simulate, analyzer, cups, viewport, mobile }) {
+  async #open({ simulate, analyzer, cups, viewport, mobile, openFileLimit }) {
     if (cups) this.cups = await installStandInCups(join(this.dir, 'cups'))
     this.server = await TankwrightServer.start({
       dir: this.dir,
       simulate,
       pathFirst: cups ? [this.cups.bin] : [],
+      launcher: openFileLimit ? ['/usr/bin/prlimit', `--nofile=${openFileLimit}:${openFileLimit}`, '--'] : [],
     })
     if (analyzer) await this.#plugInAnalyzer()
 
