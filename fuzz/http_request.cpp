@@ -138,6 +138,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     if (error) {
       if (const auto answer = web::readFailure(error)) {
         http::response_parser<http::string_body> parser;
+        parser.eager(true);
         boost::system::error_code parse_error;
         const std::string bytes = answer->head + answer->body;
         FUZZ_CHECK(parser.put(boost::asio::buffer(bytes), parse_error) == bytes.size() && !parse_error &&
