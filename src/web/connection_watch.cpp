@@ -143,14 +143,17 @@ void ConnectionWatch::makeRoom(bool forced) {
     if (!forced && open < limit_) return;
     std::size_t excess = open >= limit_ ? open - limit_ + 1 : 0;
     if (forced) excess = std::max<std::size_t>(excess, 1);
-    // Idle ones first, the longest idle first; then requests, oldest first.
+    // Idle keep-alive ones first, the longest idle first; then the rest,
+    // oldest first. A connection that has not sent a request yet is not a
+    // keep-alive one: it may be the very one that room is made for.
     using Key = std::tuple<bool, std::int64_t>;
     std::vector<std::pair<Key, std::shared_ptr<Session>>> candidates;
     candidates.reserve(sessions_.size());
     for (const auto& session : sessions_) {
       if (session->doomed) continue;
       const auto state = session->state.load(std::memory_order_relaxed);
-      candidates.emplace_back(Key{Session::phaseOf(state) != Phase::idle, Session::sinceOf(state)}, session);
+      const bool keptAlive = Session::phaseOf(state) == Phase::idle && session->served.load(std::memory_order_relaxed);
+      candidates.emplace_back(Key{!keptAlive, Session::sinceOf(state)}, session);
     }
     const auto count = std::min(excess, candidates.size());
     std::partial_sort(candidates.begin(), candidates.begin() + static_cast<std::ptrdiff_t>(count), candidates.end(),

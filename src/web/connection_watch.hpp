@@ -38,6 +38,9 @@ struct Session {
   boost::asio::ip::tcp::socket* socket = nullptr;  // null once the connection is gone
   bool stopping = false;
   std::atomic<std::uint64_t> state{0};
+  // Has answered a request: only then is an idle connection a keep-alive
+  // one that may make room first.
+  std::atomic<bool> served{false};
   bool doomed = false;  // a close is on its way; guarded by the watch's mutex
 
   static constexpr std::uint64_t pack(Phase phase, std::int64_t since) noexcept {

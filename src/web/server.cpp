@@ -224,11 +224,13 @@ asio::awaitable<void> Server::Impl::serveConnection(tcp::socket socket) {
     if (w.stream) {
       // A body made in pieces (an export, a database copy) goes out as it is made.
       const bool reusable = co_await writeStreamed(socket, std::move(w), req, keep_alive);
+      session->served.store(true, std::memory_order_relaxed);
       if (!reusable || session->stopping) break;
       continue;
     }
     const auto wire = toWire(std::move(w), req.version(), req.method() == http::verb::head, keep_alive);
     auto [write_error, written] = co_await send(wire);
+    session->served.store(true, std::memory_order_relaxed);
     if (write_error || !keep_alive || session->stopping) break;
   }
   watch->leave(session);

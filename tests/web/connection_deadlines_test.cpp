@@ -224,5 +224,17 @@ TEST_F(ConnectionPressureTest, TheLongestIdleThenTheOldestUnfinishedMakeRoom) {
   EXPECT_EQ(logs->lines(), std::vector<std::string>{"too many open connections (8), closing the oldest idle ones"});
 }
 
+TEST_F(ConnectionPressureTest, ANewConnectionIsNotTheIdleOneThatMakesRoom) {
+  std::vector<tcp::socket> unfinished;
+  for (std::size_t i = 0; i + 1 < limit; ++i) unfinished.push_back(half_header());
+  settle();
+  // It has sent nothing yet when it takes the last place: the oldest
+  // unfinished request makes room, and it is answered.
+  auto fresh = connect();
+  EXPECT_TRUE(test::eventually([&] { return closed(unfinished.front()); }));
+  send(fresh, version);
+  EXPECT_NE(answer_of(fresh).find("HTTP/1.1 200 OK"), std::string::npos);
+}
+
 }  // namespace
 }  // namespace tankwright::web
