@@ -25,16 +25,21 @@ constexpr std::uint16_t protocol_error_code = 1002;
 
 }  // namespace
 
-Connection::Connection(tcp::socket socket, std::string peer, Timing timing)
-    : socket_(std::move(socket)), peer_(std::move(peer)), timing_(timing), heartbeat_(socket_.get_executor()) {}
+Connection::Connection(tcp::socket socket, std::string peer, Timing timing, std::string early)
+    : socket_(std::move(socket)),
+      peer_(std::move(peer)),
+      timing_(timing),
+      early_(std::move(early)),
+      heartbeat_(socket_.get_executor()) {}
 
-void Connection::start(std::string early) {
+void Connection::start() {
   boost::system::error_code ignored;
   socket_.non_blocking(true, ignored);
   const auto now = Clock::now();
   nextPing_ = now + timing_.ping_interval;
   deadline_ = now + timing_.read_deadline;
   armHeartbeat();
+  const std::string early = std::move(early_);
   std::string_view input(early);
   while (auto event = reader_.next(input)) {
     if (!handle(std::move(*event))) return;

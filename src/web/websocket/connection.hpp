@@ -30,11 +30,11 @@ class Connection : public std::enable_shared_from_this<Connection> {
  public:
   using Clock = std::chrono::steady_clock;
 
-  Connection(boost::asio::ip::tcp::socket socket, std::string peer, Timing timing);
+  // early holds what the client sent right behind its handshake.
+  Connection(boost::asio::ip::tcp::socket socket, std::string peer, Timing timing, std::string early);
 
-  // Starts reading and the heartbeat. early holds what the client sent
-  // right behind its handshake.
-  void start(std::string early);
+  // Starts reading and the heartbeat.
+  void start();
   void offer(FrameKind kind, const Frame& frame);
   bool closed() const noexcept { return closed_; }
 
@@ -57,6 +57,7 @@ class Connection : public std::enable_shared_from_this<Connection> {
   boost::asio::ip::tcp::socket socket_;
   std::string peer_;
   Timing timing_;
+  std::string early_;
   FrameReader reader_;
   Outbox outbox_;
   boost::asio::steady_timer heartbeat_;

@@ -95,12 +95,25 @@ void LiveChannel::add(tcp::socket socket, std::string peer, std::string early) {
     base::log("WebSocket client disconnected: {}", peer);
     return;
   }
-  auto connection = std::make_shared<Connection>(std::move(live), std::move(peer), timing_);
-  asio::post(strand_, [self = shared_from_this(), connection, early = std::move(early)]() mutable {
-    std::erase_if(self->connections_, [](const auto& c) { return c->closed(); });
-    self->connections_.push_back(connection);
-    connection->start(std::move(early));
-  });
+  {
+    std::lock_guard lock(joiningMu_);
+    joining_.push_back(std::make_shared<Connection>(std::move(live), std::move(peer), timing_, std::move(early)));
+  }
+  asio::post(strand_, [self = shared_from_this()] { self->takeJoined(); });
+}
+
+void LiveChannel::takeJoined() {
+  std::vector<std::shared_ptr<Connection>> joined;
+  {
+    std::lock_guard lock(joiningMu_);
+    joined.swap(joining_);
+  }
+  if (joined.empty()) return;
+  std::erase_if(connections_, [](const auto& c) { return c->closed(); });
+  for (auto& connection : joined) {
+    connection->start();
+    connections_.push_back(std::move(connection));
+  }
 }
 
 void LiveChannel::publish(FrameKind kind, std::string_view message) {
@@ -109,6 +122,7 @@ void LiveChannel::publish(FrameKind kind, std::string_view message) {
 }
 
 void LiveChannel::fanOut(FrameKind kind, const Frame& frame) {
+  takeJoined();
   for (const auto& connection : connections_) connection->offer(kind, frame);
   std::erase_if(connections_, [](const auto& c) { return c->closed(); });
 }

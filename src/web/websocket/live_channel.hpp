@@ -1,6 +1,7 @@
 #pragma once
 
 #include <memory>
+#include <mutex>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -56,9 +57,17 @@ class LiveChannel : public std::enable_shared_from_this<LiveChannel> {
   storage::Storage& store_;
   boost::asio::strand<boost::asio::any_io_executor> strand_;
   Timing timing_;
+  // On the strand: starts the connections that joined since the last call.
+  void takeJoined();
+
   storage::LatestSampleSubscriber samples_;
   storage::MeasurementUpdateSubscriber updates_;
   bool subscribed_ = false;
+  // Connections whose handshake is done, taken in by the strand before it
+  // passes on the next frame: a reading published once the client has its
+  // handshake answer reaches it, however busy the strand is.
+  std::mutex joiningMu_;
+  std::vector<std::shared_ptr<Connection>> joining_;
   std::vector<std::shared_ptr<Connection>> connections_;  // on the strand only
 };
 
