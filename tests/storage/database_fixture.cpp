@@ -46,4 +46,16 @@ Measurement entry(std::int64_t timestamp, std::string blender, std::string custo
   return m;
 }
 
+void SecondConnectionTest::SetUp() {
+  DatabaseTest::SetUp();
+  auto opened = sqlite::Database::open(db_file());
+  ASSERT_TRUE(opened);
+  other.emplace(std::move(*opened));
+}
+
+void SecondConnectionTest::elsewhere(const std::string& statement) {
+  auto done = other->exec(statement);
+  ASSERT_TRUE(done) << statement << ": " << done.error().message();
+}
+
 }  // namespace tankwright::storage

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <memory>
+#include <optional>
 #include <string>
 
 #include <boost/asio/io_context.hpp>
@@ -30,6 +31,17 @@ class DatabaseTest : public ::testing::Test {
   boost::asio::io_context io;
   test::TempDir dir;
   std::unique_ptr<Storage> store;
+};
+
+// The same, with a second connection that stays open all along, like a
+// second program working on the same file.
+class SecondConnectionTest : public DatabaseTest {
+ protected:
+  void SetUp() override;
+  // Runs SQL on the second connection; fails the test on error.
+  void elsewhere(const std::string& statement);
+
+  std::optional<sqlite::Database> other;
 };
 
 // A log entry that passes every check, at timestamp, by blender for customer.

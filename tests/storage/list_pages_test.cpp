@@ -17,21 +17,8 @@ namespace {
 // Pages deep in the list start from marks kept between requests. Every page
 // must still be the one the list's own statement gives, entries of one
 // timestamp in its order included, whoever changed the log in between.
-class ListPagesTest : public DatabaseTest {
+class ListPagesTest : public SecondConnectionTest {
  protected:
-  void SetUp() override {
-    DatabaseTest::SetUp();
-    auto opened = sqlite::Database::open(db_file());
-    ASSERT_TRUE(opened);
-    other.emplace(std::move(*opened));
-  }
-
-  // Runs SQL on the other connection, which stays open all along like a
-  // second program working on the same file.
-  void elsewhere(const std::string& statement) {
-    auto done = other->exec(statement);
-    ASSERT_TRUE(done) << statement << ": " << done.error().message();
-  }
 
   // Writes count entries through the other connection in one transaction;
   // unless all are by Mustermann, about four in five match the search "mu".
@@ -98,7 +85,6 @@ class ListPagesTest : public DatabaseTest {
     }
   }
 
-  std::optional<sqlite::Database> other;
 };
 
 constexpr std::int64_t blockTime = 5000;

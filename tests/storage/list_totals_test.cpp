@@ -9,21 +9,8 @@ namespace {
 
 // The totals of the list are kept between requests; these tests change the
 // log in every way there is and look at the next total at once.
-class ListTotalsTest : public DatabaseTest {
+class ListTotalsTest : public SecondConnectionTest {
  protected:
-  void SetUp() override {
-    DatabaseTest::SetUp();
-    auto opened = sqlite::Database::open(db_file());
-    ASSERT_TRUE(opened);
-    other.emplace(std::move(*opened));
-  }
-
-  // Runs SQL on the other connection, which stays open all along like a
-  // second program working on the same file.
-  void elsewhere(const std::string& statement) {
-    auto done = other->exec(statement);
-    ASSERT_TRUE(done) << statement << ": " << done.error().message();
-  }
 
   std::int64_t total(const std::string& search, std::int64_t offset = 0) {
     auto page = store->ListMeasurements(20, offset, search);
@@ -35,7 +22,6 @@ class ListTotalsTest : public DatabaseTest {
     return storage::entry(++clock, std::move(blender), std::move(customer));
   }
 
-  std::optional<sqlite::Database> other;
   std::int64_t clock = 1000;
 };
 
