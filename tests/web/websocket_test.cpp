@@ -1,3 +1,4 @@
+#include <algorithm>
 #include <atomic>
 #include <thread>
 
@@ -241,6 +242,68 @@ TEST_F(ServerTest, PrintJobChangesReachTheLiveClientsInOrder) {
   }
   EXPECT_EQ(states, (std::vector<std::string>{"queued", "printing", "sent"}));
   printQueue->Jobs().SetListener({});
+}
+
+// Everything the server sends up to and including the first occurrence of
+// needle; nothing when it does not come within 5 s.
+std::optional<std::string> receiveUntil(boost::asio::ip::tcp::socket& socket, std::string_view needle) {
+  std::string out;
+  char chunk[4096];
+  const auto give_up = std::chrono::steady_clock::now() + 5s;
+  while (std::chrono::steady_clock::now() < give_up) {
+    if (const auto at = out.find(needle); at != std::string::npos) return out.substr(0, at + needle.size());
+    pollfd readable{socket.native_handle(), POLLIN, 0};
+    if (::poll(&readable, 1, 50) <= 0) continue;
+    const auto n = ::recv(socket.native_handle(), chunk, sizeof chunk, 0);
+    if (n <= 0) return std::nullopt;
+    out.append(chunk, static_cast<std::size_t>(n));
+  }
+  return std::nullopt;
+}
+
+TEST_F(ServerTest, HandshakeAnswersByteForByte) {
+  const std::string server = "Server: " BOOST_BEAST_VERSION_STRING "\r\n";
+  auto socket = connect();
+  boost::asio::write(socket, boost::asio::buffer(handshake(port)));
+  EXPECT_EQ(receiveUntil(socket, "\r\n\r\n"),
+            "HTTP/1.1 101 Switching Protocols\r\nUpgrade: websocket\r\nConnection: upgrade\r\n"
+            "Sec-WebSocket-Accept: s3pPLMBiTxaQ9kYGzzhZRbK+xOo=\r\n" + server + "\r\n");
+
+  // Handshakes the upgrade check lets through but the WebSocket library refuses.
+  const std::string valid = handshake(port);
+  const std::string host = "Host: 127.0.0.1:" + std::to_string(port) + "\r\n";
+  const struct {
+    std::string request;
+    std::string answer;
+  } refusals[] = {
+      {"GET /api/ws HTTP/1.0" + valid.substr(valid.find("\r\n")),
+       "HTTP/1.0 400 Bad Request\r\nContent-Length: 40\r\n" + server + "\r\nThe WebSocket handshake was not HTTP/1.1"},
+      {std::string(valid).erase(valid.find(host), host.size()),
+       "HTTP/1.1 400 Bad Request\r\nContent-Length: 45\r\n" + server +
+           "\r\nThe WebSocket handshake Host field is missing"},
+  };
+  for (const auto& r : refusals) {
+    logs->clear();
+    EXPECT_EQ(raw(r.request), r.answer);
+    const auto body = r.answer.substr(r.answer.find("\r\n\r\n") + 4);
+    EXPECT_TRUE(test::eventually([&] {
+      const auto lines = logs->lines();
+      return std::ranges::count(lines, "WebSocket upgrade failed: " + body) == 1;
+    })) << ::testing::PrintToString(logs->lines());
+  }
+}
+
+// The client holds its answer before the connection is in the live channel's
+// list only if the answer left too early; then this reading would be lost.
+TEST_F(ServerTest, AReadingPublishedRightAfterTheAnswerReachesTheClient) {
+  for (int round = 1; round <= 20; ++round) {
+    auto socket = connect();
+    boost::asio::write(socket, boost::asio::buffer(handshake(port)));
+    ASSERT_TRUE(receiveUntil(socket, "\r\n\r\n"));
+    store->SetLatestSample(reading(static_cast<float>(round)));
+    const auto helium = "\"helium\":" + std::to_string(round) + ",";
+    EXPECT_TRUE(receiveUntil(socket, helium)) << "round " << round;
+  }
 }
 
 class ShortDeadlineTest : public ServerTest {

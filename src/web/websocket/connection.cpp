@@ -25,16 +25,20 @@ constexpr std::uint16_t protocol_error_code = 1002;
 
 }  // namespace
 
-Connection::Connection(tcp::socket socket, std::string peer, Timing timing, std::string early)
+Connection::Connection(tcp::socket socket, std::string peer, Timing timing, std::string early, Frame answer)
     : socket_(std::move(socket)),
       peer_(std::move(peer)),
       timing_(timing),
       early_(std::move(early)),
+      answer_(std::move(answer)),
       heartbeat_(socket_.get_executor()) {}
 
 void Connection::start() {
   boost::system::error_code ignored;
   socket_.non_blocking(true, ignored);
+  send(FrameKind::handshake, std::move(answer_));
+  if (closed_) return;
+  base::log("WebSocket client connected: {}", peer_);
   const auto now = Clock::now();
   nextPing_ = now + timing_.ping_interval;
   deadline_ = now + timing_.read_deadline;
@@ -98,6 +102,7 @@ void Connection::written(FrameKind kind, const boost::system::error_code& error)
 
 void Connection::sendFailed(FrameKind kind, const boost::system::error_code& error) {
   if (!closing_) {
+    if (kind == FrameKind::handshake) base::log("WebSocket upgrade failed: {}", error.message());
     if (kind == FrameKind::sample) base::log("Failed to send update: {}", error.message());
     // An answer to the client's ping fails as the read it came from would.
     if (kind == FrameKind::pong) base::log("WebSocket client disconnected: {}", peer_);

@@ -30,10 +30,11 @@ class Connection : public std::enable_shared_from_this<Connection> {
  public:
   using Clock = std::chrono::steady_clock;
 
-  // early holds what the client sent right behind its handshake.
-  Connection(boost::asio::ip::tcp::socket socket, std::string peer, Timing timing, std::string early);
+  // early holds what the client sent right behind its handshake; answer is
+  // the handshake's answer, the first bytes sent.
+  Connection(boost::asio::ip::tcp::socket socket, std::string peer, Timing timing, std::string early, Frame answer);
 
-  // Starts reading and the heartbeat.
+  // Sends the answer, then starts reading and the heartbeat.
   void start();
   void offer(FrameKind kind, const Frame& frame);
   bool closed() const noexcept { return closed_; }
@@ -58,6 +59,7 @@ class Connection : public std::enable_shared_from_this<Connection> {
   std::string peer_;
   Timing timing_;
   std::string early_;
+  Frame answer_;
   FrameReader reader_;
   Outbox outbox_;
   boost::asio::steady_timer heartbeat_;

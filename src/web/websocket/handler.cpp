@@ -5,6 +5,7 @@
 #include <boost/beast/websocket.hpp>
 
 #include "base/logger.hpp"
+#include "web/websocket/handshake.hpp"
 #include "web/websocket/live_channel.hpp"
 
 namespace tankwright::web::websocket {
@@ -29,17 +30,17 @@ void Handler::Start(const asio::any_io_executor& executor) { channel_ = LiveChan
 asio::awaitable<void> Handler::HandleWebSocket(asio::ip::tcp::socket socket,
                                                beast::http::request<beast::http::string_body> req,
                                                std::string peer, std::string early) {
-  beast::websocket::stream<asio::ip::tcp::socket> ws(std::move(socket));
-  ws.set_option(beast::websocket::stream_base::decorator([](beast::websocket::response_type& res) {
-    res.erase(beast::http::field::server);
-  }));
-  auto [accept_error] = co_await ws.async_accept(req, asio::as_tuple(asio::use_awaitable));
-  if (accept_error) {
-    base::log("WebSocket upgrade failed: {}", accept_error.message());
+  if (req.version() == 11 && req.count(beast::http::field::host) != 0) {
+    // The connection joins the channel before its answer leaves, so every
+    // reading published once the client holds the answer reaches it.
+    channel_->add(std::move(socket), std::move(peer), std::move(early),
+                  handshakeAnswer(req[beast::http::field::sec_websocket_key]));
     co_return;
   }
-  base::log("WebSocket client connected: {}", peer);
-  channel_->add(std::move(ws.next_layer()), std::move(peer), std::move(early));
+  // The WebSocket library refuses these two with its own answer.
+  beast::websocket::stream<asio::ip::tcp::socket> ws(std::move(socket));
+  auto [error] = co_await ws.async_accept(req, asio::as_tuple(asio::use_awaitable));
+  base::log("WebSocket upgrade failed: {}", error.message());
 }
 
 }  // namespace tankwright::web::websocket

@@ -79,25 +79,26 @@ void LiveChannel::stop() {
   store_.UnsubscribeForLatestSample(samples_);
 }
 
-void LiveChannel::add(tcp::socket socket, std::string peer, std::string early) {
+void LiveChannel::add(tcp::socket socket, std::string peer, std::string early, Frame answer) {
   // The connection's socket moves onto the channel's strand.
   boost::system::error_code error;
   const auto protocol = socket.local_endpoint(error).protocol();
   const auto native = error ? tcp::socket::native_handle_type(-1) : socket.release(error);
   if (error) {
-    base::log("WebSocket client disconnected: {}", peer);
+    base::log("WebSocket upgrade failed: {}", error.message());
     return;
   }
   tcp::socket live(strand_);
   live.assign(protocol, native, error);
   if (error) {
     ::close(native);
-    base::log("WebSocket client disconnected: {}", peer);
+    base::log("WebSocket upgrade failed: {}", error.message());
     return;
   }
   {
     std::lock_guard lock(joiningMu_);
-    joining_.push_back(std::make_shared<Connection>(std::move(live), std::move(peer), timing_, std::move(early)));
+    joining_.push_back(std::make_shared<Connection>(std::move(live), std::move(peer), timing_, std::move(early),
+                                                    std::move(answer)));
   }
   asio::post(strand_, [self = shared_from_this()] { self->takeJoined(); });
 }

@@ -38,9 +38,10 @@ class LiveChannel : public std::enable_shared_from_this<LiveChannel> {
   // Unsubscribes from the hub; connections already open carry on.
   void stop();
 
-  // Takes over a connection whose handshake is done; early holds what the
-  // client sent right behind its handshake.
-  void add(boost::asio::ip::tcp::socket socket, std::string peer, std::string early);
+  // Takes over a connection whose handshake is accepted and sends it
+  // answer (the 101) first; early holds what the client sent right behind
+  // its handshake.
+  void add(boost::asio::ip::tcp::socket socket, std::string peer, std::string early, Frame answer);
 
   // Sends one text message (a line of JSON) of the given kind to every
   // connection. Safe from any thread; never waits.
@@ -63,9 +64,10 @@ class LiveChannel : public std::enable_shared_from_this<LiveChannel> {
   storage::LatestSampleSubscriber samples_;
   storage::MeasurementUpdateSubscriber updates_;
   bool subscribed_ = false;
-  // Connections whose handshake is done, taken in by the strand before it
-  // passes on the next frame: a reading published once the client has its
-  // handshake answer reaches it, however busy the strand is.
+  // Connections whose handshake is accepted, taken in by the strand before
+  // it passes on the next frame; a connection's answer leaves only once it
+  // is in, so a reading published after the client holds the answer
+  // reaches it.
   std::mutex joiningMu_;
   std::vector<std::shared_ptr<Connection>> joining_;
   std::vector<std::shared_ptr<Connection>> connections_;  // on the strand only

@@ -10,7 +10,9 @@
 namespace tankwright::web::websocket {
 
 // What a frame is, for the queue limits and for what a failed send logs.
-enum class FrameKind : std::size_t { sample, update, printJob, ping, pong, close, count };
+// The handshake's answer is sent first and alone and never waits in an
+// outbox.
+enum class FrameKind : std::size_t { sample, update, printJob, ping, pong, close, handshake, count };
 
 // The frames waiting for one connection, in the order they were offered.
 // Each kind may hold only so many: readings, log signals and print-job
