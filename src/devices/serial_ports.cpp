@@ -23,8 +23,12 @@ RE2::Options latin1() {
   return options;
 }
 
-// Compiled once, then only read (RE2 is safe to share between threads).
-const RE2 ttyIncludeLinux("^ttyACM[0-9]+$", latin1());
+// Compiled once, on first use, then only read (RE2 is safe to share between
+// threads).
+const RE2& ttyIncludeLinux() {
+  static const RE2 regex("^ttyACM[0-9]+$", latin1());
+  return regex;
+}
 
 std::string errorText(const std::error_code& error) {
   std::string text = error.message();
@@ -63,7 +67,7 @@ base::Result<std::vector<std::string>> listUnixTTY(const std::string& dir, const
 }  // namespace
 
 base::Result<std::vector<std::string>> ListSerialPorts(const Discovery& where) {
-  return listUnixTTY(where.dev, ttyIncludeLinux, "/dev/ttyACM0");
+  return listUnixTTY(where.dev, ttyIncludeLinux(), "/dev/ttyACM0");
 }
 
 }  // namespace tankwright::devices

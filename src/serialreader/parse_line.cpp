@@ -21,10 +21,15 @@ RE2::Options lineOptions() {
   return options;
 }
 
-// Compiled once at start-up, then only read (RE2 is safe to share between threads).
-const RE2 lineRegex(
-    R"(He\s+([\d.]+)\s*%\s+O2\s+([\d.]+)\s*%\s+Ti\s+([\d.]+)\s*~C\s+([\d.]+)\s*hPa\s+(\d{4}/\d{2}/\d{2}\s+\d{2}:\d{2}:\d{2}))",
-    lineOptions());
+// Compiled once, when the first line comes, then only read (RE2 is safe to
+// share between threads). A program without an analyzer never loads the
+// regular-expression compiler's code.
+const RE2& lineRegex() {
+  static const RE2 regex(
+      R"(He\s+([\d.]+)\s*%\s+O2\s+([\d.]+)\s*%\s+Ti\s+([\d.]+)\s*~C\s+([\d.]+)\s*hPa\s+(\d{4}/\d{2}/\d{2}\s+\d{2}:\d{2}:\d{2}))",
+      lineOptions());
+  return regex;
+}
 
 constexpr int lineTexts = 6;  // the whole match and its five captures
 
@@ -107,7 +112,7 @@ base::Result<std::chrono::sys_seconds> parseTimestamp(std::string_view s) {
 
 std::optional<Sample> ParseLine(std::string_view line) {
   std::array<re2::StringPiece, lineTexts> texts;
-  if (!lineRegex.Match(line, 0, line.size(), RE2::UNANCHORED, texts.data(), lineTexts)) {
+  if (!lineRegex().Match(line, 0, line.size(), RE2::UNANCHORED, texts.data(), lineTexts)) {
     // Every capture takes part in any match, so it is six texts or none.
     base::log("error parsing line: {} - expected {} matches, got {}", base::quote(line), lineTexts, 0);
     return std::nullopt;
