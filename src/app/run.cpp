@@ -3,8 +3,6 @@
 #include <cstdio>
 #include <cstdlib>
 #include <iostream>
-#include <thread>
-#include <vector>
 
 #include <boost/asio/as_tuple.hpp>
 #include <boost/asio/co_spawn.hpp>
@@ -62,8 +60,11 @@ int run(const Flags& flags) {
   raiseOpenFileLimit();
   // The print worker runs for the whole life of the program.
   printing::Queue printQueue;
-  const unsigned threads = std::max(1u, std::thread::hardware_concurrency());
-  asio::io_context io(static_cast<int>(threads));
+  // One io thread. Measured: a second one made every request a third dearer
+  // (the two hand each other the work through the kernel), and helped
+  // neither the live channel (one strand) nor the log (one connection).
+  // What may block for long runs on the blocking pool.
+  asio::io_context io(1);
 
   auto store = storage::NewWithPath(flags.dbPath, io.get_executor());
   if (!store) {
@@ -85,11 +86,9 @@ int run(const Flags& flags) {
     io.stop();
   });
 
-  std::vector<std::jthread> pool;
-  for (unsigned i = 1; i < threads; ++i) pool.emplace_back([&io] { io.run(); });
   io.run();
-  // Tasks still at work (readers, connections, print jobs, the other io
-  // threads) end with the process: nothing is torn down behind them.
+  // Tasks still at work (readers, connections, print jobs) end with the
+  // process: nothing is torn down behind them.
   std::fflush(nullptr);
   std::_Exit(status);
 }

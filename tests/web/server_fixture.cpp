@@ -44,7 +44,7 @@ void ServerTest::SetUp() {
                  [result = std::move(result)](std::exception_ptr, base::Result<> r) mutable {
                    result.set_value(std::move(r));
                  });
-  for (int i = 0; i < 2; ++i) threads.emplace_back([this] { io.run(); });
+  threads.emplace_back([this] { io.run(); });
   auto port_future = listening.get_future();
   ASSERT_EQ(port_future.wait_for(10s), std::future_status::ready);
   port = port_future.get();

@@ -29,7 +29,7 @@ using HttpResponse = boost::beast::http::response<boost::beast::http::string_bod
 using WsClient = boost::beast::websocket::stream<boost::asio::ip::tcp::socket>;
 
 // The program's web server on a free loopback port, over a fresh database,
-// run by two threads like the program's own.
+// run by one thread like the program's own.
 class ServerTest : public ::testing::Test {
  protected:
   void SetUp() override;
