@@ -1,6 +1,6 @@
 #include "web/cross_origin.hpp"
 
-#include <boost/algorithm/string/predicate.hpp>
+#include <boost/beast/core/string.hpp>
 #include <boost/url/parse.hpp>
 
 namespace tankwright::web {
@@ -16,7 +16,7 @@ bool namesHost(const std::string& origin, const std::string* host) {
       url->has_fragment()) {
     return false;
   }
-  return boost::algorithm::iequals(url->encoded_host_and_port(), *host);
+  return boost::beast::iequals(url->encoded_host_and_port(), *host);
 }
 
 }  // namespace

@@ -3,7 +3,7 @@
 #include <charconv>
 #include <chrono>
 
-#include <boost/algorithm/string/predicate.hpp>
+#include <boost/beast/core/string.hpp>
 #include <boost/beast/http/status.hpp>
 #include <boost/url/parse.hpp>
 #include <fmt/chrono.h>
@@ -38,8 +38,8 @@ void appendField(std::string& out, std::string_view name, std::string_view value
 }
 
 bool ownedByServer(std::string_view name) {
-  return boost::algorithm::iequals(name, "Date") || boost::algorithm::iequals(name, "Connection") ||
-         boost::algorithm::iequals(name, "Content-Length");
+  return boost::beast::iequals(name, "Date") || boost::beast::iequals(name, "Connection") ||
+         boost::beast::iequals(name, "Content-Length");
 }
 
 }  // namespace

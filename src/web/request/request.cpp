@@ -1,6 +1,6 @@
 #include "web/request/request.hpp"
 
-#include <boost/algorithm/string/predicate.hpp>
+#include <boost/beast/core/string.hpp>
 
 namespace tankwright::web::request {
 
@@ -17,7 +17,7 @@ int hex_value(char c) {
 
 const std::string* Request::header(std::string_view name) const {
   for (const auto& [key, value] : headers) {
-    if (boost::algorithm::iequals(key, name)) return &value;
+    if (boost::beast::iequals(key, name)) return &value;
   }
   return nullptr;
 }

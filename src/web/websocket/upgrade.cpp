@@ -1,9 +1,9 @@
 #include "web/websocket/upgrade.hpp"
 
-#include <boost/algorithm/string/predicate.hpp>
 #include <boost/algorithm/string/split.hpp>
 #include <boost/algorithm/string/trim.hpp>
 #include <boost/beast/core/detail/base64.hpp>
+#include <boost/beast/core/string.hpp>
 #include <boost/url/parse.hpp>
 
 namespace tankwright::web::websocket {
@@ -16,7 +16,7 @@ bool has_token(const std::string* header, std::string_view token) {
   std::vector<std::string> parts;
   boost::algorithm::split(parts, *header, [](char c) { return c == ','; });
   for (auto& part : parts) {
-    if (boost::algorithm::iequals(boost::algorithm::trim_copy(part), token)) return true;
+    if (boost::beast::iequals(boost::algorithm::trim_copy(part), token)) return true;
   }
   return false;
 }
@@ -27,7 +27,7 @@ bool origin_allowed(const request::Request& r) {
   const auto url = boost::urls::parse_uri(*origin);
   if (!url) return false;
   const std::string* host = r.header("Host");
-  return host != nullptr && boost::algorithm::iequals(url->encoded_host_and_port(), *host);
+  return host != nullptr && boost::beast::iequals(url->encoded_host_and_port(), *host);
 }
 
 bool key_valid(const std::string* key) {
