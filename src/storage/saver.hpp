@@ -25,6 +25,7 @@ class Saver final : public SaverProvider {
   std::pair<Settings, std::optional<base::Error>> GetSettings() override;
   base::Result<MeasurementPage> ListMeasurements(std::int64_t limit, std::int64_t offset,
                                                  const std::string& search) override;
+  base::Result<std::uint64_t> LogVersion() override;
   base::Result<std::vector<Measurement>> ListMeasurementRange(const MeasurementRange& range,
                                                               const RangePosition& after,
                                                               std::int64_t limit) override;

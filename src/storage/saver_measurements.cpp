@@ -71,6 +71,19 @@ base::Result<std::optional<Measurement>> Saver::GetMeasurement(const std::string
   return result;
 }
 
+base::Result<std::uint64_t> Saver::LogVersion() {
+  std::lock_guard lock(mu);
+  // The file's data version moves with our own saves and, seen from inside a
+  // read snapshot, with other connections' commits.
+  auto snapshot = db.prepare_kept("SELECT 1 FROM sqlite_master");
+  if (!snapshot) return std::unexpected(snapshot.error());
+  auto held = snapshot->step();
+  if (!held) return std::unexpected(held.error());
+  const std::uint64_t version = db.data_version();
+  closeRows(*snapshot);
+  return version;
+}
+
 base::Result<MeasurementPage> Saver::ListMeasurements(std::int64_t limit, std::int64_t offset,
                                                       const std::string& search) {
   std::lock_guard lock(mu);

@@ -44,6 +44,10 @@ class SaverProvider {
   virtual std::pair<Settings, std::optional<base::Error>> GetSettings() = 0;
   virtual base::Result<MeasurementPage> ListMeasurements(std::int64_t limit, std::int64_t offset,
                                                          const std::string& search) = 0;
+  // A number that changes whenever the file's content may have changed, by
+  // a save of ours or by another connection: a list answer made while it
+  // had a value holds for as long as it keeps that value.
+  virtual base::Result<std::uint64_t> LogVersion() = 0;
   // Up to limit entries of range after position, oldest first (timestamp,
   // then id). Each call is one short query, so a long export never keeps
   // saves waiting.

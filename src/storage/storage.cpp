@@ -111,6 +111,8 @@ base::Result<MeasurementPage> Storage::ListMeasurements(std::int64_t limit, std:
   return saver->ListMeasurements(limit, offset, search);
 }
 
+base::Result<std::uint64_t> Storage::LogVersion() { return saver->LogVersion(); }
+
 base::Result<std::vector<Measurement>> Storage::ListMeasurementRange(const MeasurementRange& range,
                                                                      const RangePosition& after, std::int64_t limit) {
   return saver->ListMeasurementRange(range, after, limit);

@@ -36,6 +36,7 @@ class Storage {
   base::Result<> SaveSettings(const Settings& cfg);
   base::Result<std::optional<Measurement>> GetMeasurement(const std::string& id);
   base::Result<MeasurementPage> ListMeasurements(std::int64_t limit, std::int64_t offset, const std::string& search);
+  base::Result<std::uint64_t> LogVersion();
   base::Result<std::vector<Measurement>> ListMeasurementRange(const MeasurementRange& range,
                                                               const RangePosition& after, std::int64_t limit);
   base::Result<> Backup(const std::string& path);

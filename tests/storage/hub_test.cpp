@@ -16,6 +16,7 @@ class FakeSaver final : public SaverProvider {
   base::Result<MeasurementPage> ListMeasurements(std::int64_t, std::int64_t, const std::string&) override {
     return MeasurementPage{};
   }
+  base::Result<std::uint64_t> LogVersion() override { return 0; }
   base::Result<std::vector<Measurement>> ListMeasurementRange(const MeasurementRange&, const RangePosition&,
                                                               std::int64_t) override {
     return std::vector<Measurement>{};

@@ -31,6 +31,7 @@ class SettingsSaver final : public storage::SaverProvider {
   base::Result<storage::MeasurementPage> ListMeasurements(std::int64_t, std::int64_t, const std::string&) override {
     return storage::MeasurementPage{};
   }
+  base::Result<std::uint64_t> LogVersion() override { return 0; }
   base::Result<std::vector<storage::Measurement>> ListMeasurementRange(const storage::MeasurementRange&,
                                                                        const storage::RangePosition&,
                                                                        std::int64_t) override {

@@ -29,6 +29,12 @@ response::Response Handler::HandleMeasurements(const request::Request& r) const 
 
 response::Response Handler::handleList(const request::Request& r) const {
   const auto page = pageQuery(r);
+  // Read before the page: should the log change in between, the answer is
+  // kept under a version that is already gone and never served.
+  const auto version = store->LogVersion();
+  if (version) {
+    if (auto kept = pages->find(page, *version)) return std::move(*kept);
+  }
   auto listed = store->ListMeasurements(page.limit, page.offset, page.search);
   if (!listed) {
     base::log("list failed: {}", listed.error());
@@ -36,6 +42,7 @@ response::Response Handler::handleList(const request::Request& r) const {
   }
   response::Response w;
   response::WriteJSON(w, 200, ListResponse{.Items = ToJsonMeasurements(listed->items), .Total = listed->total});
+  if (version) pages->keep(page, *version, w);
   return w;
 }
 

@@ -1,6 +1,9 @@
 #pragma once
 
+#include <memory>
+
 #include "response/http_response.hpp"
+#include "web/measurements/page_cache.hpp"
 #include "web/request/request.hpp"
 
 namespace tankwright::storage {
@@ -14,7 +17,7 @@ namespace tankwright::web::measurements {
 // fields the blender may change; anything else is 405.
 class Handler {
  public:
-  explicit Handler(storage::Storage& store) : store(&store) {}
+  explicit Handler(storage::Storage& store) : store(&store), pages(std::make_shared<PageCache>()) {}
 
   response::Response HandleMeasurements(const request::Request& r) const;
 
@@ -24,6 +27,7 @@ class Handler {
   response::Response handleUpdate(const request::Request& r) const;
 
   storage::Storage* store;
+  std::shared_ptr<PageCache> pages;  // shared by the handler's copies
 };
 
 inline Handler NewHandler(storage::Storage& store) { return Handler(store); }

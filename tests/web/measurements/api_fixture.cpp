@@ -42,6 +42,7 @@ void MeasurementsApiTest::SetUp() {
   DatabaseTest::SetUp();
   updates = std::make_shared<storage::MeasurementUpdateQueue>(io.get_executor(), 10);
   store->SubscribeMeasurementUpdateSubscriber(updates);
+  handler.emplace(*store);
 }
 
 void MeasurementsApiTest::TearDown() { store->UnsubscribeMeasurementUpdateSubscriber(updates); }
@@ -50,7 +51,7 @@ response::Response MeasurementsApiTest::call(const std::string& method, const st
                                              const std::string& query) const {
   const request::Request r{
       .method = method, .path = "/api/measurements", .raw_query = query, .headers = {}, .body = body};
-  return NewHandler(*store).HandleMeasurements(r);
+  return handler->HandleMeasurements(r);
 }
 
 int MeasurementsApiTest::signals() const {

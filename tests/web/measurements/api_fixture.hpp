@@ -1,6 +1,7 @@
 #pragma once
 
 #include <memory>
+#include <optional>
 #include <string>
 #include <utility>
 #include <vector>
@@ -45,6 +46,9 @@ class MeasurementsApiTest : public storage::DatabaseTest {
   std::int64_t entries() const;
 
   storage::MeasurementUpdateSubscriber updates;
+  // One handler for the whole test, as the server keeps one: what it keeps
+  // between requests is under test too.
+  std::optional<Handler> handler;
 };
 
 }  // namespace tankwright::web::measurements

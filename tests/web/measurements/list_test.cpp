@@ -127,6 +127,41 @@ TEST_F(ListTest, SearchesBlenderAndCustomerNames) {
   EXPECT_EQ(list("q=a%00b").status, 200);
 }
 
+// Answers are kept between requests; every change of the log, by us or by
+// another connection on the file, must show in the next answer.
+TEST_F(ListTest, EveryAnswerShowsTheLogAsItIsNow) {
+  fill(30);
+  // More different pages than are kept, asked for in turns.
+  const std::vector<std::pair<std::string, std::vector<std::int64_t>>> pages = {
+      {"limit=5", newest(30, 0, 5)},
+      {"limit=5&offset=5", newest(30, 5, 5)},
+      {"limit=3", newest(30, 0, 3)},
+      {"q=B2", {first + 29, first + 28, first + 27, first + 26, first + 25, first + 24, first + 23, first + 22,
+                first + 21, first + 20, first + 2}},
+      {"limit=7&q=C", newest(30, 0, 7)},
+  };
+  for (int turn = 0; turn < 2; ++turn) {
+    for (const auto& [query, timestamps] : pages) EXPECT_EQ(page(query).timestamps, timestamps) << query;
+  }
+  const std::string before = list("limit=5").body;
+  EXPECT_EQ(list("limit=5").body, before);
+
+  // Another connection changes an entry on the page, then one that is not on it.
+  sql("UPDATE measurements SET customer = 'Elsewhere' WHERE timestamp = " + std::to_string(first + 30));
+  const std::string changed = list("limit=5").body;
+  EXPECT_NE(changed.find("\"customer\":\"Elsewhere\""), std::string::npos) << changed;
+  sql("DELETE FROM measurements WHERE timestamp = " + std::to_string(first + 1));
+  EXPECT_EQ(page("limit=5").total, 29);
+
+  // Our own save.
+  ASSERT_EQ(call("POST", Body().set("timestamp", std::to_string(first + 99)).json()).status, 201);
+  const auto after = page("limit=5");
+  EXPECT_EQ(after.total, 30);
+  ASSERT_FALSE(after.timestamps.empty());
+  EXPECT_EQ(after.timestamps.front(), first + 99);
+  EXPECT_EQ(page("limit=5&offset=5").timestamps, newest(30, 4, 5));
+}
+
 TEST_F(ListTest, AnEmptyLogIsAnEmptyArray) {
   const auto w = list("");
   EXPECT_EQ(w.status, 200);
