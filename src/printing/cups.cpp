@@ -9,6 +9,7 @@
 #include <fmt/format.h>
 
 #include "base/child_process.hpp"
+#include "base/temp_file.hpp"
 #include "printing/label_text.hpp"
 
 namespace tankwright::printing {
@@ -16,22 +17,8 @@ namespace tankwright::printing {
 namespace {
 
 std::string tempDirectory(const CupsOptions& options) {
-  if (!options.tempDir.empty()) return options.tempDir;
-  const char* fromEnvironment = ::getenv("TMPDIR");
-  return fromEnvironment && *fromEnvironment ? fromEnvironment : "/tmp";
+  return options.tempDir.empty() ? base::tempDirectory() : options.tempDir;
 }
-
-// Removes the file when the job is done with it, whichever way that is.
-class RemoveOnExit {
- public:
-  explicit RemoveOnExit(std::string path) : path_(std::move(path)) {}
-  ~RemoveOnExit() { ::unlink(path_.c_str()); }
-  RemoveOnExit(const RemoveOnExit&) = delete;
-  RemoveOnExit& operator=(const RemoveOnExit&) = delete;
-
- private:
-  std::string path_;
-};
 
 bool writeAll(int fd, std::string_view bytes) {
   while (!bytes.empty()) {
@@ -65,7 +52,8 @@ base::Result<std::string> printCUPS(std::string_view pdfContent, std::string_vie
     return base::fail(fmt::format("failed to create temp file: open {}/tankwright_print_*.pdf: {}", directory,
                                   ::strerror(errno)));
   }
-  const RemoveOnExit removal(path);
+  // Removed when the job is done with it, whichever way that is.
+  const base::RemoveOnExit removal(path);
 
   const bool written = writeAll(fd, pdfContent);
   const int writeError = errno;

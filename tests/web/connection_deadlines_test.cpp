@@ -70,14 +70,9 @@ bool closed(tcp::socket& socket) {
 }
 
 std::string answer_of(tcp::socket& socket) {
-  std::string answer;
-  char chunk[4096];
-  while (answer.find("{\"version\":") == std::string::npos) {
-    const auto n = ::recv(socket.native_handle(), chunk, sizeof chunk, 0);
-    if (n <= 0) break;
-    answer.append(chunk, static_cast<std::size_t>(n));
-  }
-  return answer;
+  return receive(socket, 10s, [](std::string_view received) {
+    return received.find("{\"version\":") != std::string::npos;
+  });
 }
 
 const std::string halfHeader = "GET /api/version HTTP/1.1\r\nHost: x\r\n";

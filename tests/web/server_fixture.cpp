@@ -83,21 +83,29 @@ HttpResponse ServerTest::request(const std::string& method, const std::string& t
   return parser.release();
 }
 
+std::string receive(asio::ip::tcp::socket& socket, std::chrono::milliseconds limit,
+                    const std::function<bool(std::string_view)>& done, bool* closed) {
+  std::string out;
+  char chunk[4096];
+  const auto deadline = std::chrono::steady_clock::now() + limit;
+  while (std::chrono::steady_clock::now() < deadline && !(done && done(out))) {
+    pollfd readable{socket.native_handle(), POLLIN, 0};
+    if (::poll(&readable, 1, 50) <= 0) continue;
+    const auto n = ::recv(socket.native_handle(), chunk, sizeof chunk, 0);
+    if (n <= 0) {
+      if (closed) *closed = true;
+      break;
+    }
+    out.append(chunk, static_cast<std::size_t>(n));
+  }
+  return out;
+}
+
 std::string ServerTest::raw(const std::string& bytes) {
   auto socket = connect();
   boost::system::error_code error;
   asio::write(socket, asio::buffer(bytes), error);
-  std::string out;
-  char chunk[4096];
-  const auto deadline = std::chrono::steady_clock::now() + 2s;
-  while (std::chrono::steady_clock::now() < deadline) {
-    pollfd readable{socket.native_handle(), POLLIN, 0};
-    if (::poll(&readable, 1, 50) <= 0) continue;
-    const auto n = ::recv(socket.native_handle(), chunk, sizeof chunk, 0);
-    if (n <= 0) break;
-    out.append(chunk, static_cast<std::size_t>(n));
-  }
-  return out;
+  return receive(socket, 2s);
 }
 
 std::optional<std::string> ServerTest::read_message(WsClient& ws, std::chrono::milliseconds limit, bool* timed_out) {

@@ -7,6 +7,7 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <thread>
 #include <vector>
 
@@ -24,6 +25,11 @@
 #include "web/server.hpp"
 
 namespace tankwright::web {
+
+// What the server sends on socket until done(what came so far) holds, the
+// server closes the connection (closed is then set) or limit passes.
+std::string receive(boost::asio::ip::tcp::socket& socket, std::chrono::milliseconds limit,
+                    const std::function<bool(std::string_view)>& done = {}, bool* closed = nullptr);
 
 using HttpResponse = boost::beast::http::response<boost::beast::http::string_body>;
 using WsClient = boost::beast::websocket::stream<boost::asio::ip::tcp::socket>;

@@ -2,9 +2,6 @@
 #include <atomic>
 #include <thread>
 
-#include <poll.h>
-#include <sys/socket.h>
-
 #include <boost/beast/core/buffers_to_string.hpp>
 #include <boost/beast/core/flat_buffer.hpp>
 
@@ -169,20 +166,11 @@ std::string handshake(unsigned short port) {
 // What the server sends after the 101 answer until it closes the connection;
 // nothing when it is still open after 10 s (this client never closes).
 std::optional<std::string> framesUntilClosed(boost::asio::ip::tcp::socket& socket) {
-  std::string out;
-  char chunk[4096];
-  const auto give_up = std::chrono::steady_clock::now() + 10s;
-  while (std::chrono::steady_clock::now() < give_up) {
-    pollfd readable{socket.native_handle(), POLLIN, 0};
-    if (::poll(&readable, 1, 50) <= 0) continue;
-    const auto n = ::recv(socket.native_handle(), chunk, sizeof chunk, 0);
-    if (n <= 0) {
-      const auto end = out.find("\r\n\r\n");
-      return end == std::string::npos ? out : out.substr(end + 4);
-    }
-    out.append(chunk, static_cast<std::size_t>(n));
-  }
-  return std::nullopt;
+  bool closed = false;
+  const std::string out = receive(socket, 10s, {}, &closed);
+  if (!closed) return std::nullopt;
+  const auto end = out.find("\r\n\r\n");
+  return end == std::string::npos ? out : out.substr(end + 4);
 }
 
 TEST_F(ServerTest, ClientFramesAreAnsweredAndACloseEndsTheConnectionAtOnce) {
@@ -247,18 +235,11 @@ TEST_F(ServerTest, PrintJobChangesReachTheLiveClientsInOrder) {
 // Everything the server sends up to and including the first occurrence of
 // needle; nothing when it does not come within 5 s.
 std::optional<std::string> receiveUntil(boost::asio::ip::tcp::socket& socket, std::string_view needle) {
-  std::string out;
-  char chunk[4096];
-  const auto give_up = std::chrono::steady_clock::now() + 5s;
-  while (std::chrono::steady_clock::now() < give_up) {
-    if (const auto at = out.find(needle); at != std::string::npos) return out.substr(0, at + needle.size());
-    pollfd readable{socket.native_handle(), POLLIN, 0};
-    if (::poll(&readable, 1, 50) <= 0) continue;
-    const auto n = ::recv(socket.native_handle(), chunk, sizeof chunk, 0);
-    if (n <= 0) return std::nullopt;
-    out.append(chunk, static_cast<std::size_t>(n));
-  }
-  return std::nullopt;
+  const std::string out =
+      receive(socket, 5s, [&](std::string_view received) { return received.find(needle) != std::string::npos; });
+  const auto at = out.find(needle);
+  if (at == std::string::npos) return std::nullopt;
+  return out.substr(0, at + needle.size());
 }
 
 TEST_F(ServerTest, HandshakeAnswersByteForByte) {

@@ -10,29 +10,13 @@
 
 #include <fmt/format.h>
 
+#include "base/temp_file.hpp"
+
 namespace tankwright::web::backup {
 
 namespace {
 
-std::string tempDirectory() {
-  const char* fromEnvironment = ::getenv("TMPDIR");
-  return fromEnvironment && *fromEnvironment ? fromEnvironment : "/tmp";
-}
-
 base::Error systemError(std::string_view what) { return base::Error(fmt::format("{}: {}", what, std::strerror(errno))); }
-
-// Removes the name of the file whichever way the copy ends; the open
-// descriptor keeps the bytes for the download.
-class Unlinker {
- public:
-  explicit Unlinker(std::string path) : path_(std::move(path)) {}
-  ~Unlinker() { ::unlink(path_.c_str()); }
-  Unlinker(const Unlinker&) = delete;
-  Unlinker& operator=(const Unlinker&) = delete;
-
- private:
-  std::string path_;
-};
 
 }  // namespace
 
@@ -60,11 +44,13 @@ base::Result<bool> CopyFile::read(std::string& out, std::size_t max) {
 }
 
 base::Result<std::unique_ptr<CopyFile>> takeCopy(storage::Storage& store) {
-  std::string path = tempDirectory() + "/tankwright_backup_XXXXXX";
+  std::string path = base::tempDirectory() + "/tankwright_backup_XXXXXX";
   const int fd = ::mkostemp(path.data(), O_CLOEXEC);  // mode 0600
   if (fd < 0) return std::unexpected(systemError("create backup file"));
   auto file = std::make_unique<CopyFile>(fd);
-  const Unlinker unlinker(path);
+  // The name goes whichever way the copy ends; the open descriptor keeps the
+  // bytes for the download.
+  const base::RemoveOnExit removal(path);
   if (auto copied = store.Backup(path); !copied) return std::unexpected(copied.error());
   return file;
 }
