@@ -32,6 +32,7 @@
 #include "web/dispatch.hpp"
 #include "web/http_conversion.hpp"
 #include "web/streamed_body.hpp"
+#include "web/write_answer.hpp"
 
 namespace tankwright::web {
 
@@ -147,9 +148,14 @@ asio::awaitable<void> Server::Impl::serveConnection(tcp::socket socket) {
     co_return;
   }
 
-  const auto send = [&socket](const WireResponse& wire) {
-    return asio::async_write(socket, std::array{asio::buffer(wire.head), asio::buffer(wire.body)}, use_tuple);
-  };
+  // Answers are written straight into the send buffer (see writeAnswer).
+  boost::system::error_code mode_error;
+  socket.non_blocking(true, mode_error);
+  if (mode_error) {
+    watch->leave(session);
+    co_return;
+  }
+  const auto send = [&socket](const WireResponse& wire) { return writeAnswer(socket, wire); };
   while (true) {
     http::request_parser<http::string_body> parser;
     parser.header_limit(max_header_bytes);

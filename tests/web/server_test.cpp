@@ -1,6 +1,11 @@
 #include <boost/asio/co_spawn.hpp>
 #include <boost/asio/use_future.hpp>
 
+#include <algorithm>
+
+#include <boost/asio/write.hpp>
+
+#include "assets/frontend.hpp"
 #include "server_fixture.hpp"
 
 namespace tankwright::web {
@@ -80,6 +85,41 @@ TEST_F(ServerTest, KeepAliveAndExpectContinue) {
     ++versions;
   }
   EXPECT_EQ(versions, 2u);
+}
+
+// Answers beyond what the socket takes at once (a client with a small window
+// that does not read for a while, while megabytes of answers are due) arrive
+// whole and in order, and the connection carries the next request after them.
+TEST_F(ServerTest, AnswersTheSocketCannotTakeAtOnceArriveWhole) {
+  const auto files = assets::Frontend();
+  const auto largest = std::ranges::max_element(files, {}, [](const assets::File& f) { return f.data.size(); });
+  ASSERT_GT(largest->data.size(), 100'000u);
+  // More than the kernel's largest send buffer (4 MiB by default).
+  const std::size_t count = 8 * 1024 * 1024 / largest->data.size() + 1;
+  boost::asio::ip::tcp::socket socket(client_io);
+  socket.open(boost::asio::ip::tcp::v4());
+  socket.set_option(boost::asio::socket_base::receive_buffer_size(4096));
+  socket.connect({boost::asio::ip::make_address("127.0.0.1"), port});
+  std::string requests;
+  for (std::size_t i = 0; i < count; ++i) requests += "GET /" + std::string(largest->path) + " HTTP/1.1\r\nHost: x\r\n\r\n";
+  requests += "GET /api/version HTTP/1.1\r\nHost: x\r\nConnection: close\r\n\r\n";
+  boost::asio::write(socket, boost::asio::buffer(requests));
+  std::this_thread::sleep_for(300ms);
+  bool closed = false;
+  const std::string answers = receive(socket, 20s, {}, &closed);
+  ASSERT_TRUE(closed) << answers.size() << " bytes";
+  std::size_t at = 0;
+  for (std::size_t i = 0; i < count; ++i) {
+    ASSERT_EQ(answers.compare(at, 17, "HTTP/1.1 200 OK\r\n"), 0) << "answer " << i;
+    const auto body_at = answers.find("\r\n\r\n", at) + 4;
+    ASSERT_NE(answers.substr(at, body_at - at).find("\r\nContent-Length: " + std::to_string(largest->data.size()) + "\r\n"),
+              std::string::npos);
+    ASSERT_EQ(answers.compare(body_at, largest->data.size(), largest->data), 0) << "answer " << i;
+    at = body_at + largest->data.size();
+  }
+  const std::string last = answers.substr(at);
+  EXPECT_TRUE(last.starts_with("HTTP/1.1 200 OK\r\n")) << last.substr(0, 200);
+  EXPECT_TRUE(last.ends_with("\r\n\r\n{\"version\":\"2.0.0\"}\n")) << last;
 }
 
 TEST_F(ServerTest, CancellingStopsListeningAndClosesIdleConnections) {
