@@ -5,7 +5,9 @@
 
 #include <boost/beast/core/string.hpp>
 #include <boost/beast/http/status.hpp>
+#include <boost/url/grammar/charset.hpp>
 #include <boost/url/parse.hpp>
+#include <boost/url/rfc/pchars.hpp>
 #include <fmt/chrono.h>
 #include <fmt/format.h>
 
@@ -37,6 +39,20 @@ void appendField(std::string& out, std::string_view name, std::string_view value
   out.append(name).append(": ").append(value).append("\r\n");
 }
 
+// A target of path and query characters without "%" (most requests): its
+// path and query as they stand, nothing to decode and nothing the URL
+// grammar would refuse, so the parser is not needed.
+std::optional<std::pair<std::string_view, std::string_view>> plainTarget(std::string_view target) {
+  constexpr auto path_chars = boost::urls::pchars + '/';
+  constexpr auto query_chars = path_chars + '?';
+  if (!target.starts_with('/')) return std::nullopt;
+  const char* const end = target.data() + target.size();
+  const char* const at = boost::urls::grammar::find_if_not(target.data(), end, path_chars);
+  if (at == end) return std::pair{target, std::string_view()};
+  if (*at != '?' || boost::urls::grammar::find_if_not(at + 1, end, query_chars) != end) return std::nullopt;
+  return std::pair{std::string_view(target.data(), at), std::string_view(at + 1, end)};
+}
+
 bool ownedByServer(std::string_view name) {
   return boost::beast::iequals(name, "Date") || boost::beast::iequals(name, "Connection") ||
          boost::beast::iequals(name, "Content-Length");
@@ -48,7 +64,10 @@ std::optional<request::Request> toRequest(BeastRequest& req) {
   request::Request r;
   r.method = std::string(req.method_string());
   const std::string_view target = req.target();
-  if (target.starts_with('/')) {
+  if (const auto plain = plainTarget(target)) {
+    r.path = plain->first;
+    r.raw_query = plain->second;
+  } else if (target.starts_with('/')) {
     const auto url = boost::urls::parse_origin_form(target);
     if (!url) return std::nullopt;
     r.path = url->path();

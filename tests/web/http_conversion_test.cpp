@@ -3,6 +3,7 @@
 #include <sstream>
 
 #include <boost/beast/http.hpp>
+#include <boost/url/parse.hpp>
 #include <gtest/gtest.h>
 
 namespace tankwright::web {
@@ -81,6 +82,31 @@ TEST(PlainError, ClosesTheConnection) {
                                     "Content-Type: text/plain; charset=utf-8\r\nDate: "));
   EXPECT_TRUE(wire.head.ends_with("\r\nConnection: close\r\nContent-Length: 35\r\n\r\n"));
   EXPECT_EQ(wire.body, "431 Request Header Fields Too Large");
+}
+
+// Plain targets skip the URL parser: every target must still come out as
+// the parser makes it, and what it refuses stays refused.
+TEST(ToRequest, PathAndQueryAsTheUrlParserGivesThem) {
+  const std::string targets[] = {
+      "/", "/api/version", "//api//version", "/api/measurements?limit=20&offset=50000", "/a?", "/a??b=/c?",
+      "/a:b@c!$&'()*+,;=-._~/d?e:f@g!$&'()*+,;=-._~/?", "/api%2Fversion", "/a%20b?q=%C3%BC", "/a?q=%zz",
+      "/%zz", "/a b", "/a\\b", "/a[b]", "/a?b#c", "/a#b", "/a?q=\"x\"", "/a?{b}", "/a|b", "/a^b", "/a`b",
+      "http://host/x?y=1", "http://host", "*",
+  };
+  for (const auto& target : targets) {
+    BeastRequest req(http::verb::get, target, 11);
+    const auto r = toRequest(req);
+    if (target.starts_with('/')) {
+      const auto url = boost::urls::parse_origin_form(target);
+      ASSERT_EQ(r.has_value(), url.has_value()) << target;
+      if (!url) continue;
+      EXPECT_EQ(r->path, url->path()) << target;
+      EXPECT_EQ(r->raw_query, url->encoded_query()) << target;
+    } else {
+      const auto url = boost::urls::parse_absolute_uri(target);
+      ASSERT_EQ(r.has_value(), url.has_value()) << target;
+    }
+  }
 }
 
 }  // namespace
