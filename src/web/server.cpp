@@ -155,7 +155,6 @@ asio::awaitable<void> Server::Impl::serveConnection(tcp::socket socket) {
     watch->leave(session);
     co_return;
   }
-  const auto send = [&socket](const WireResponse& wire) { return writeAnswer(socket, wire); };
   while (true) {
     http::request_parser<http::string_body> parser;
     parser.header_limit(max_header_bytes);
@@ -195,7 +194,7 @@ asio::awaitable<void> Server::Impl::serveConnection(tcp::socket socket) {
       }
     }
     if (error) {
-      if (auto answer = readFailure(error)) co_await send(*answer);
+      if (auto answer = readFailure(error)) co_await writeAnswer(socket, *answer);
       break;
     }
 
@@ -203,7 +202,7 @@ asio::awaitable<void> Server::Impl::serveConnection(tcp::socket socket) {
     BeastRequest req = parser.release();
     auto next = dispatch(req);
     if (next.kind == Dispatch::Kind::bad_request) {
-      co_await send(plainError(400, "Bad Request", req.version()));
+      co_await writeAnswer(socket, plainError(400, "Bad Request", req.version()));
       break;
     }
     if (next.kind == Dispatch::Kind::websocket) {
@@ -235,7 +234,7 @@ asio::awaitable<void> Server::Impl::serveConnection(tcp::socket socket) {
       continue;
     }
     const auto wire = toWire(std::move(w), req.version(), req.method() == http::verb::head, keep_alive);
-    auto [write_error, written] = co_await send(wire);
+    auto [write_error, written] = co_await writeAnswer(socket, wire);
     session->served.store(true, std::memory_order_relaxed);
     if (write_error || !keep_alive || session->stopping) break;
   }
