@@ -14,6 +14,8 @@
 
 #include <fmt/format.h>
 
+#include "base/unique_fd.hpp"
+
 extern char** environ;
 
 namespace tankwright::base {
@@ -21,23 +23,6 @@ namespace tankwright::base {
 namespace {
 
 using Clock = std::chrono::steady_clock;
-
-class UniqueFd {
- public:
-  explicit UniqueFd(int fd = -1) noexcept : fd_(fd) {}
-  ~UniqueFd() { reset(); }
-  UniqueFd(const UniqueFd&) = delete;
-  UniqueFd& operator=(const UniqueFd&) = delete;
-
-  int get() const noexcept { return fd_; }
-  void reset() noexcept {
-    if (fd_ >= 0) ::close(fd_);
-    fd_ = -1;
-  }
-
- private:
-  int fd_;
-};
 
 class SpawnSetup {
  public:
