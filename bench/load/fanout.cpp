@@ -7,13 +7,13 @@
 #include <termios.h>
 #include <unistd.h>
 
-#include <algorithm>
 #include <charconv>
 #include <cstdio>
 #include <ctime>
 #include <stdexcept>
 
 #include "load/loopback.hpp"
+#include "load/schedule.hpp"
 #include "load/stats.hpp"
 
 namespace tankwright::bench {
@@ -32,7 +32,7 @@ std::string analyzerLine(std::int64_t timestamp) {
   return line;
 }
 
-// Calls onText(payload) for every complete text frame at the front of bytes
+// Calls onText(payload, frame size) for every complete text frame at the front of bytes
 // (server frames are never masked) and removes the frames it used.
 template <class OnText>
 void takeFrames(std::string& bytes, OnText&& onText) {
@@ -53,7 +53,7 @@ void takeFrames(std::string& bytes, OnText&& onText) {
       header = 10;
     }
     if (bytes.size() - at - header < length) break;
-    if (opcode == 0x1) onText(std::string_view(bytes).substr(at + header, length));
+    if (opcode == 0x1) onText(std::string_view(bytes).substr(at + header, length), header + length);
     at += header + length;
   }
   bytes.erase(0, at);
@@ -125,6 +125,7 @@ FanoutResult FanoutClients::measure(const Analyzer& analyzer, const Readings& re
   std::vector<std::vector<bool>> seen(clients_.size(), std::vector<bool>(lines));
   std::vector<double> latencies;
   latencies.reserve(expected);
+  std::size_t frameBytes = 0;
 
   const auto pump = [&](Clock::time_point until) {
     epoll_event events[256];
@@ -141,9 +142,10 @@ FanoutResult FanoutClients::measure(const Analyzer& analyzer, const Readings& re
         while ((got = ::recv(client.fd, buffer, sizeof buffer, 0)) > 0) {
           client.pending.append(buffer, static_cast<std::size_t>(got));
         }
-        takeFrames(client.pending, [&](std::string_view message) {
+        takeFrames(client.pending, [&](std::string_view message, std::size_t size) {
           const std::int64_t line = sampleTimestamp(message) - readings.firstTimestamp;
           if (line < 0 || line >= readings.count || seen[index][static_cast<std::size_t>(line)]) return;
+          frameBytes = size;
           seen[index][static_cast<std::size_t>(line)] = true;
           latencies.push_back(std::chrono::duration<double, std::micro>(arrived - sentAt[static_cast<std::size_t>(line)]).count());
         });
@@ -155,30 +157,21 @@ FanoutResult FanoutClients::measure(const Analyzer& analyzer, const Readings& re
     }
   };
 
-  // On a fixed schedule from the start, so that slow rounds of reading do
-  // not stretch the rate.
-  const auto interval = std::chrono::duration_cast<Clock::duration>(std::chrono::seconds(1)) / readings.perSecond;
-  const auto start = Clock::now();
-  for (std::size_t i = 0; i < lines; ++i) {
-    const std::string line = analyzerLine(readings.firstTimestamp + static_cast<std::int64_t>(i));
-    sentAt[i] = Clock::now();
-    analyzer.write(line);
-    pump(start + interval * static_cast<Clock::rep>(i + 1));
-  }
-  // Frames still queued at the server are late, not lost: read on while
-  // any arrive, until a second passes without one (10 s at most).
-  const auto drainEnd = Clock::now() + std::chrono::seconds(10);
-  std::size_t before = 0;
-  do {
-    before = latencies.size();
-    pump(std::min(Clock::now() + std::chrono::seconds(1), drainEnd));
-  } while (latencies.size() != before && Clock::now() < drainEnd);
+  runOnSchedule(
+      lines, readings.perSecond,
+      [&](std::size_t i) {
+        const std::string line = analyzerLine(readings.firstTimestamp + static_cast<std::int64_t>(i));
+        sentAt[i] = Clock::now();
+        analyzer.write(line);
+      },
+      pump, [&] { return latencies.size(); });
 
   FanoutResult result;
   result.p50Us = percentile(latencies, 0.50);
   result.p99Us = percentile(latencies, 0.99);
   result.maxUs = percentile(latencies, 1.0);
   result.delivered = expected == 0 ? 0 : static_cast<double>(latencies.size()) / static_cast<double>(expected);
+  result.frameBytes = frameBytes;
   return result;
 }
 

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <chrono>
+#include <cstddef>
 #include <cstdint>
 #include <string>
 #include <string_view>
@@ -41,6 +42,7 @@ struct FanoutResult {
   double p99Us = 0;
   double maxUs = 0;
   double delivered = 0;  // fraction of readings × clients that arrived
+  std::size_t frameBytes = 0;  // header and payload of a sample_data frame
 };
 
 // Open WebSocket clients of the live channel, read on one thread through

@@ -4,7 +4,8 @@
 // rates (through wrk) with the server's CPU per request, the
 // same for nginx serving the bytes of GET /api/version, fan-out from the
 // analyzer's serial line to 200 and 1,000 WebSocket clients (latency and
-// the server's CPU per reading), the latency of the page's requests beside
+// the server's CPU per reading, beside bare writes of the same frames to as
+// many loopback sockets), the latency of the page's requests beside
 // 1,000 clients that trickle a header byte every 10 s, and resident memory. Prints every round
 // and then a table of medians.
 #include <sys/resource.h>
@@ -21,6 +22,7 @@
 #include <thread>
 #include <vector>
 
+#include "load/bare_writes.hpp"
 #include "load/cpu_time.hpp"
 #include "load/downloads.hpp"
 #include "load/fanout.hpp"
@@ -248,6 +250,13 @@ void fanout(Results& results, const Options& options, const ServerProcess& serve
   results.record(prefix + "server CPU per reading", "us", perReading, budget("<= 1000 us"));
   results.record(prefix + "server CPU per reading and client", "us", perReading / count, budget("<= 5 us"));
   recordMemory(results, server, "with " + std::to_string(count) + " WebSocket clients", budget("<= 14336 KiB"));
+
+  // The machine's own price of the same writes, in the same run.
+  if (measured.frameBytes == 0) throw std::runtime_error("no sample_data frame arrived");
+  const auto bare = measureBareWrites(count, measured.frameBytes, readings);
+  results.record(prefix + "bare writes: CPU per reading and client", "us", bare.cpuPerWriteUs);
+  results.record(prefix + "bare writes: wake-up to frame, p99", "us", bare.p99Us);
+  results.record(prefix + "bare writes delivered", "%", bare.delivered * 100);
 }
 
 // The page's requests, alone and then beside the slow clients.
@@ -343,6 +352,13 @@ void printComparisons(const Results& results) {
   if (ours && theirs) {
     std::printf("\nGET /api/version server CPU per request: tankwright %.1f µs, nginx %.1f µs (%.2f ×)\n", *ours,
                 *theirs, *ours / *theirs);
+  }
+  const std::string fanout = std::to_string(budgetClients) + " clients: ";
+  const auto perClient = results.medianOf(fanout + "server CPU per reading and client");
+  const auto bare = results.medianOf(fanout + "bare writes: CPU per reading and client");
+  if (perClient && bare) {
+    std::printf("%sserver CPU per reading and client %.1f µs, bare writes %.1f µs (%.2f ×)\n", fanout.c_str(),
+                *perClient, *bare, *perClient / *bare);
   }
   const auto first = results.medianOf("GET /api/measurements?limit=20 (offset 0)");
   const auto deep = results.medianOf("GET /api/measurements?limit=20&offset=50000");
