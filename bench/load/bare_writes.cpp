@@ -175,7 +175,6 @@ BareWriteResult measureBareWrites(int count, std::size_t frameBytes, const Readi
 
   BareWriteResult result;
   result.cpuPerWriteUs = std::chrono::duration<double, std::micro>(used.time).count() / static_cast<double>(expected);
-  result.p50Us = percentile(latencies, 0.50);
   result.p99Us = percentile(latencies, 0.99);
   result.delivered = static_cast<double>(latencies.size()) / static_cast<double>(expected);
   return result;

@@ -14,8 +14,7 @@ namespace tankwright::bench {
 // and client is the kernel's share of the write on this machine.
 struct BareWriteResult {
   double cpuPerWriteUs = 0;  // the writing process's CPU over the run, per send
-  double p50Us = 0;          // wake-up byte written to frame read
-  double p99Us = 0;
+  double p99Us = 0;          // wake-up byte written to frame read
   double delivered = 0;  // fraction of rounds × sockets that arrived
 };
 

@@ -353,11 +353,11 @@ void printComparisons(const Results& results) {
     std::printf("\nGET /api/version server CPU per request: tankwright %.1f µs, nginx %.1f µs (%.2f ×)\n", *ours,
                 *theirs, *ours / *theirs);
   }
-  const std::string fanout = std::to_string(budgetClients) + " clients: ";
-  const auto perClient = results.medianOf(fanout + "server CPU per reading and client");
-  const auto bare = results.medianOf(fanout + "bare writes: CPU per reading and client");
+  const std::string clients = std::to_string(budgetClients) + " clients: ";
+  const auto perClient = results.medianOf(clients + "server CPU per reading and client");
+  const auto bare = results.medianOf(clients + "bare writes: CPU per reading and client");
   if (perClient && bare) {
-    std::printf("%sserver CPU per reading and client %.1f µs, bare writes %.1f µs (%.2f ×)\n", fanout.c_str(),
+    std::printf("%sserver CPU per reading and client %.1f µs, bare writes %.1f µs (%.2f ×)\n", clients.c_str(),
                 *perClient, *bare, *perClient / *bare);
   }
   const auto first = results.medianOf("GET /api/measurements?limit=20 (offset 0)");
