@@ -72,7 +72,7 @@ test('the page never scrolls sideways; the log table scrolls in its own box', as
 test('the save and settings dialogs fit the screen and their buttons can be reached', async () => {
   const cases = [
     { open: 'Messung speichern', title: 'Messung speichern', buttons: ['Speichern', 'Abbrechen'] },
-    { open: 'Einstellungen', title: 'Einstellungen', buttons: ['Speichern', 'Cancel'] },
+    { open: 'Einstellungen', title: 'Einstellungen', buttons: ['Speichern', 'Abbrechen'] },
   ]
   for (const { open, title, buttons } of cases) {
     await page.getByRole('button', { name: open, exact: true }).click()

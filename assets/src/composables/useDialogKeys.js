@@ -1,22 +1,35 @@
 import { onUnmounted, watch } from 'vue'
 
-// While a dialog is shown it takes Escape and Enter from the whole document,
+// The dialogs on screen, the last one on top: only the top dialog takes Escape and
+// Enter, so a dialog opened from another one closes alone.
+const shown = []
+
+function onKeydown(event) {
+  const top = shown.at(-1)
+  // A control that used the key itself (a list of suggestions) keeps it.
+  if (!top || event.defaultPrevented) return
+  if (event.key === 'Escape') top.onEscape(event)
+  else if (event.key === 'Enter') top.onEnter(event)
+}
+
+// While a dialog is shown and on top it takes Escape and Enter from the whole document,
 // wherever the focus is.
 export function useDialogKeys(isShown, { onEscape, onEnter }) {
-  function onKeydown(event) {
-    if (event.key === 'Escape') onEscape(event)
-    else if (event.key === 'Enter') onEnter(event)
-  }
+  const handlers = { onEscape, onEnter }
 
   function stopListening() {
-    document.removeEventListener('keydown', onKeydown)
+    const index = shown.indexOf(handlers)
+    if (index !== -1) shown.splice(index, 1)
+    if (shown.length === 0) document.removeEventListener('keydown', onKeydown)
   }
 
   watch(
     isShown,
-    (shown) => {
+    (isOnScreen) => {
       stopListening()
-      if (shown) document.addEventListener('keydown', onKeydown)
+      if (!isOnScreen) return
+      if (shown.length === 0) document.addEventListener('keydown', onKeydown)
+      shown.push(handlers)
     },
     { immediate: true },
   )

@@ -47,6 +47,7 @@ export default {
     export: 'Exportieren',
   },
   general: {
+    close: 'Schließen',
     labels: {
       analyzeLabel: 'Blenderetikett',
       tankMod: 'Tanketikett - MOD',

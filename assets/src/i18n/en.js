@@ -47,6 +47,7 @@ export default {
     export: 'Export',
   },
   general: {
+    close: 'Close',
     labels: {
       analyzeLabel: 'Blender Label',
       tankMod: 'Tank Label - MOD',
