@@ -1,5 +1,17 @@
 const JSON_HEADERS = { 'Content-Type': 'application/json' }
 
+// A request the server did not answer as expected: its status, the server's own message
+// ('' without one) and the whole answer object (a refused import lists its lines there).
+export class RequestError extends Error {
+  constructor(status, answer = {}) {
+    const serverMessage = typeof answer.error === 'string' ? answer.error : ''
+    super(serverMessage ? `HTTP ${status}, ${serverMessage}` : `HTTP ${status}`)
+    this.status = status
+    this.serverMessage = serverMessage
+    this.answer = answer
+  }
+}
+
 // Anything that parses but is not a JSON object is read as an empty object;
 // text that is no JSON at all rejects.
 export async function readJsonObject(response) {
@@ -7,22 +19,34 @@ export async function readJsonObject(response) {
   return body !== null && typeof body === 'object' && !Array.isArray(body) ? body : {}
 }
 
-// Sends one JSON request. Resolves with the answer's object when the status is the
-// expected one and the answer carries no error; otherwise rejects with
-// "HTTP <status>" or "HTTP <status>, <error>".
+// Resolves with the answer's object and headers when the status is the expected one and
+// the answer carries no error; otherwise rejects with a RequestError.
+async function send(url, init, expectedStatus) {
+  const response = await fetch(url, init)
+  if (response.status !== expectedStatus) {
+    throw new RequestError(response.status, await readJsonObject(response).catch(() => ({})))
+  }
+  const body = await readJsonObject(response)
+  if (body.error) throw new RequestError(response.status, body)
+  return { body, headers: response.headers }
+}
+
+export async function getJson(url) {
+  return (await send(url, {}, 200)).body
+}
+
+// Sends one JSON request and resolves with the answer's object.
 export async function sendJson(url, method, payload, expectedStatus) {
   return (await sendJsonForAnswer(url, method, payload, expectedStatus)).body
 }
 
 // As sendJson, and resolves with the answer's headers beside its object.
 export async function sendJsonForAnswer(url, method, payload, expectedStatus) {
-  const response = await fetch(url, {
-    method,
-    headers: JSON_HEADERS,
-    body: payload === undefined ? undefined : JSON.stringify(payload),
-  })
-  if (response.status !== expectedStatus) throw new Error(`HTTP ${response.status}`)
-  const body = await readJsonObject(response)
-  if (body.error) throw new Error(`HTTP ${response.status}, ${body.error}`)
-  return { body, headers: response.headers }
+  const body = payload === undefined ? undefined : JSON.stringify(payload)
+  return send(url, { method, headers: JSON_HEADERS, body }, expectedStatus)
+}
+
+// Posts a file as it is (the browser streams it) and resolves with the answer's object.
+export async function postFile(url, file, contentType, expectedStatus) {
+  return (await send(url, { method: 'POST', headers: { 'Content-Type': contentType }, body: file }, expectedStatus)).body
 }

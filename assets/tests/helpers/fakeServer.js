@@ -23,7 +23,7 @@ export function deferred() {
 
 // Replaces fetch with a route table keyed "METHOD /path". A handler returns a Response
 // (or a promise of one); a path without a route fails like an unreachable server.
-// Returns the list of requests made, with JSON bodies parsed.
+// Returns the list of requests made, with JSON bodies parsed and other bodies (a file) as sent.
 export function stubFetch(routes) {
   const requests = []
   vi.stubGlobal(
@@ -34,7 +34,7 @@ export function stubFetch(routes) {
         method,
         url: String(url),
         headers: init.headers ?? {},
-        body: init.body === undefined ? undefined : JSON.parse(init.body),
+        body: init.headers?.['Content-Type'] === 'application/json' ? JSON.parse(init.body) : init.body,
       }
       requests.push(request)
       const handler = routes[`${method} ${request.url.split('?')[0]}`]
