@@ -30,11 +30,12 @@ export function stubFetch(routes) {
     'fetch',
     vi.fn(async (url, init = {}) => {
       const method = init.method ?? 'GET'
+      const isJson = typeof init.body === 'string' && init.headers?.['Content-Type'] === 'application/json'
       const request = {
         method,
         url: String(url),
         headers: init.headers ?? {},
-        body: init.headers?.['Content-Type'] === 'application/json' ? JSON.parse(init.body) : init.body,
+        body: isJson ? JSON.parse(init.body) : init.body,
       }
       requests.push(request)
       const handler = routes[`${method} ${request.url.split('?')[0]}`]
