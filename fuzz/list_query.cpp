@@ -7,7 +7,7 @@
 
 #include "fuzz_support.hpp"
 #include "web/measurements/export/export_query.hpp"
-#include "web/measurements/query.hpp"
+#include "web/request/page_query.hpp"
 
 using namespace tankwright;
 
@@ -17,7 +17,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   r.path = "/api/measurements";
   r.raw_query = fuzz::text(data, size);
 
-  const auto page = web::measurements::pageQuery(r);
+  const auto page = web::request::pageQuery(r);
   FUZZ_CHECK(page.limit >= 1 && page.limit <= 200);
   FUZZ_CHECK(page.offset >= 0);
   FUZZ_CHECK(page.search == r.query("q").value_or(""));
@@ -27,8 +27,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     FUZZ_CHECK(decoded->size() <= r.raw_query.size());
     if (r.raw_query.find_first_of("%+") == std::string::npos) FUZZ_CHECK(*decoded == r.raw_query);
   }
-  if (const auto number = web::measurements::parseInteger(r.raw_query)) {
-    FUZZ_CHECK(web::measurements::parseInteger(std::to_string(*number)) == number);
+  if (const auto number = web::request::parseInteger(r.raw_query)) {
+    FUZZ_CHECK(web::request::parseInteger(std::to_string(*number)) == number);
   }
 
   const auto query = web::mexport::exportQuery(r);

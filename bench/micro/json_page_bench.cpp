@@ -21,6 +21,8 @@ ListResponse pageOf20() {
         .Mod = 33,
         .Blender = "Mia Mustermann",
         .Customer = "Jürgen Müller",
+        .CylinderId = {},
+        .Cylinder = std::nullopt,
     });
   }
   return page;

@@ -1,8 +1,12 @@
 #include "storage/saver.hpp"
 
+#include <algorithm>
 #include <array>
 #include <string_view>
 #include <utility>
+#include <vector>
+
+#include <fmt/format.h>
 
 #include "base/logger.hpp"
 
@@ -39,6 +43,51 @@ constexpr std::array<std::string_view, 5> migrations = {
     "CREATE INDEX IF NOT EXISTS idx_settings ON settings(key)",
 };
 
+// Tables beside the fill book's own, added step by step: a file at version
+// N has had the steps before N. Each step runs in one transaction with the
+// version it brings.
+constexpr std::string_view create_cylinders =
+    "CREATE TABLE IF NOT EXISTS cylinders ("
+    "id INTEGER PRIMARY KEY AUTOINCREMENT, "
+    "serial TEXT NOT NULL UNIQUE COLLATE NOCASE, "
+    "owner TEXT NOT NULL, "
+    "capacity REAL NOT NULL, "
+    "working_pressure INTEGER NOT NULL, "
+    "material TEXT NOT NULL, "
+    "hydro_due TEXT NOT NULL, "
+    "inspection_due TEXT NOT NULL, "
+    "oxygen_clean_since TEXT NOT NULL, "
+    "notes TEXT NOT NULL, "
+    "retired INTEGER NOT NULL, "
+    "created INTEGER NOT NULL, "
+    "changed INTEGER NOT NULL)";
+
+// The cylinder an entry was filled into and the findings at the fill.
+constexpr std::string_view create_fill_cylinders =
+    "CREATE TABLE IF NOT EXISTS fill_cylinders ("
+    "measurement_id INTEGER PRIMARY KEY REFERENCES measurements(id), "
+    "cylinder_id INTEGER NOT NULL REFERENCES cylinders(id), "
+    "findings TEXT NOT NULL)";
+
+constexpr std::string_view create_cylinder_rules =
+    "CREATE TABLE IF NOT EXISTS cylinder_rules ("
+    "id INTEGER PRIMARY KEY CHECK (id = 1), "
+    "hydro_months INTEGER NOT NULL, "
+    "inspection_months INTEGER NOT NULL, "
+    "oxygen_clean_months INTEGER NOT NULL, "
+    "oxygen_threshold REAL NOT NULL, "
+    "due_soon_days INTEGER NOT NULL)";
+
+const std::vector<std::vector<std::string_view>> versioned_steps = {
+    {
+        create_cylinders,
+        create_fill_cylinders,
+        "CREATE INDEX IF NOT EXISTS idx_fill_cylinders_cylinder ON fill_cylinders(cylinder_id)",
+        create_cylinder_rules,
+        "INSERT OR IGNORE INTO cylinder_rules VALUES (1, 60, 30, 12, 40.0, 30)",
+    },
+};
+
 constexpr std::array<std::pair<std::string_view, std::string_view>, 7> default_settings = {{
     {"language", "de"},
     {"serial_port", "/dev/ttyACM0"},
@@ -52,6 +101,30 @@ constexpr std::array<std::pair<std::string_view, std::string_view>, 7> default_s
 base::Result<> migrate(sqlite::Database& db) {
   for (const auto statement : migrations) {
     if (auto done = db.exec(statement); !done) return done;
+  }
+  return {};
+}
+
+base::Result<std::int64_t> schemaVersion(sqlite::Database& db) {
+  auto version = db.prepare("PRAGMA user_version");
+  if (!version) return std::unexpected(version.error());
+  auto row = version->step();
+  if (!row) return std::unexpected(row.error());
+  return *row ? version->column_int64(0) : 0;
+}
+
+base::Result<> migrateVersions(sqlite::Database& db) {
+  auto version = schemaVersion(db);
+  if (!version) return std::unexpected(version.error());
+  for (auto step = static_cast<std::size_t>(std::max<std::int64_t>(*version, 0)); step < versioned_steps.size();
+       ++step) {
+    auto transaction = sqlite::Transaction::begin(db);
+    if (!transaction) return std::unexpected(transaction.error());
+    for (const auto statement : versioned_steps[step]) {
+      if (auto done = db.exec(statement); !done) return done;
+    }
+    if (auto done = db.exec(fmt::format("PRAGMA user_version = {}", step + 1)); !done) return done;
+    if (auto done = transaction->commit(); !done) return done;
   }
   return {};
 }
@@ -74,6 +147,7 @@ base::Result<std::unique_ptr<Saver>> NewSaver(const std::string& path) {
   auto db = sqlite::Database::open(path);
   if (!db) return std::unexpected(db.error());
   if (auto done = migrate(*db); !done) return std::unexpected(done.error());
+  if (auto done = migrateVersions(*db); !done) return std::unexpected(done.error());
   if (auto done = ensureDefaultSettings(*db); !done) return std::unexpected(done.error());
   return std::make_unique<Saver>(std::move(*db));
 }

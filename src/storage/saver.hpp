@@ -26,17 +26,36 @@ class Saver final : public SaverProvider {
   base::Result<MeasurementPage> ListMeasurements(std::int64_t limit, std::int64_t offset,
                                                  const std::string& search) override;
   base::Result<std::uint64_t> LogVersion() override;
-  base::Result<std::vector<Measurement>> ListMeasurementRange(const MeasurementRange& range,
-                                                              const RangePosition& after,
-                                                              std::int64_t limit) override;
+  base::Result<std::vector<Fill>> ListMeasurementRange(const MeasurementRange& range, const RangePosition& after,
+                                                       std::int64_t limit) override;
   base::Result<> Backup(const std::string& path) override;
   base::Result<> Save(const Measurement& measurement) override;
   base::Result<> SaveSettings(const Settings& settings) override;
+
+  base::Result<std::string> SaveFill(const Measurement& measurement,
+                                     const std::optional<CylinderLink>& cylinder) override;
+  base::Result<std::vector<std::optional<CylinderLink>>> FillCylinders(const std::vector<std::string>& ids) override;
+  base::Result<MeasurementPage> ListCylinderFills(std::int64_t cylinderId, std::int64_t limit,
+                                                  std::int64_t offset) override;
+  base::Result<CylinderPage> ListCylinders(std::int64_t limit, std::int64_t offset,
+                                           const std::string& search) override;
+  base::Result<std::optional<cylinders::Cylinder>> GetCylinder(std::int64_t id) override;
+  base::Result<CylinderSaved> SaveCylinder(const cylinders::Cylinder& cylinder, std::int64_t now) override;
+  base::Result<ImportCounts> ImportCylinders(const std::vector<cylinders::Cylinder>& rows, std::int64_t now,
+                                             bool dryRun) override;
+  base::Result<cylinders::Rules> GetCylinderRules() override;
+  base::Result<> SaveCylinderRules(const cylinders::Rules& rules) override;
 
  private:
   base::Result<> CreateMeasurement(const Measurement& measurement);
   base::Result<> UpdateMeasurement(const Measurement& measurement);
   base::Result<> SaveSetting(std::string_view key, std::string_view value);
+  base::Result<> linkCylinder(std::string_view measurementId, const CylinderLink& link);
+  base::Result<std::optional<cylinders::Cylinder>> findCylinder(std::string_view column, std::int64_t id,
+                                                                std::string_view serial);
+  base::Result<> writeCylinder(const cylinders::Cylinder& cylinder, std::int64_t now);
+  // Forgets what was kept about the log's pages: after every write of ours.
+  void forgetPages();
   // The total for search: the one kept for the file's state, or counted.
   base::Result<std::int64_t> countTotal(const std::string& search, const SearchFilter& filter);
   base::Result<MeasurementPage> listFromMarks(std::int64_t limit, std::int64_t offset, const std::string& search,

@@ -16,8 +16,7 @@ const std::string select_measurements = std::string("SELECT ") + std::string(mea
 
 base::Result<> Saver::Save(const Measurement& measurement) {
   std::lock_guard lock(mu);
-  counts.clear();
-  marks.clear();
+  forgetPages();
   return measurement.Id ? UpdateMeasurement(measurement) : CreateMeasurement(measurement);
 }
 
@@ -206,14 +205,18 @@ base::Result<> Saver::takeMarks(PageMarks::Marks& found, std::int64_t offset, co
   return {};
 }
 
-base::Result<std::vector<Measurement>> Saver::ListMeasurementRange(const MeasurementRange& range,
-                                                                   const RangePosition& after, std::int64_t limit) {
+base::Result<std::vector<Fill>> Saver::ListMeasurementRange(const MeasurementRange& range, const RangePosition& after,
+                                                            std::int64_t limit) {
   std::lock_guard lock(mu);
   // The row value keeps ties on the timestamp in id order; the timestamp
   // index serves the range, SQLite sorts only within equal timestamps.
-  std::string sql = select_measurements + "WHERE (timestamp, id) > (?, ?) AND timestamp >= ? AND timestamp < ?";
-  if (!range.search.empty()) sql += " AND (blender LIKE ? OR customer LIKE ?)";
-  sql += " ORDER BY timestamp, id LIMIT ?";
+  std::string sql =
+      "SELECT m.id, m.timestamp, m.oxygen, m.helium, m.temperature, m.pressure, m.tank_pressure, m.mod, m.blender, "
+      "m.customer, f.cylinder_id, c.serial, f.findings FROM measurements m "
+      "LEFT JOIN fill_cylinders f ON f.measurement_id = m.id LEFT JOIN cylinders c ON c.id = f.cylinder_id "
+      "WHERE (m.timestamp, m.id) > (?, ?) AND m.timestamp >= ? AND m.timestamp < ?";
+  if (!range.search.empty()) sql += " AND (m.blender LIKE ? OR m.customer LIKE ?)";
+  sql += " ORDER BY m.timestamp, m.id LIMIT ?";
   auto rows = db.prepare_kept(sql);
   if (!rows) return std::unexpected(rows.error());
   int next = 0;
@@ -228,7 +231,7 @@ base::Result<std::vector<Measurement>> Saver::ListMeasurementRange(const Measure
   }
   rows->bind(next, limit);
 
-  base::Result<std::vector<Measurement>> result{std::in_place};
+  base::Result<std::vector<Fill>> result{std::in_place};
   while (true) {
     auto row = rows->step();
     if (!row) {
@@ -241,7 +244,13 @@ base::Result<std::vector<Measurement>> Saver::ListMeasurementRange(const Measure
       result = std::unexpected(measurement.error());
       break;
     }
-    result->push_back(std::move(*measurement));
+    Fill fill{.Entry = std::move(*measurement), .Cylinder = std::nullopt};
+    if (rows->column_type(10) != sqlite::ColumnType::null) {
+      fill.Cylinder = CylinderLink{.CylinderId = rows->column_int64(10),
+                                   .Serial = std::string(rows->column_text(11)),
+                                   .Findings = cylinders::decodeFindings(rows->column_text(12))};
+    }
+    result->push_back(std::move(fill));
   }
   closeRows(*rows);
   // An export reads every page of the log once; left in the connection's

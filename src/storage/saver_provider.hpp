@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "base/error.hpp"
+#include "storage/cylinder_records.hpp"
 #include "storage/measurement.hpp"
 #include "storage/settings.hpp"
 
@@ -51,14 +52,39 @@ class SaverProvider {
   // Up to limit entries of range after position, oldest first (timestamp,
   // then id). Each call is one short query, so a long export never keeps
   // saves waiting.
-  virtual base::Result<std::vector<Measurement>> ListMeasurementRange(const MeasurementRange& range,
-                                                                      const RangePosition& after,
-                                                                      std::int64_t limit) = 0;
+  virtual base::Result<std::vector<Fill>> ListMeasurementRange(const MeasurementRange& range,
+                                                               const RangePosition& after, std::int64_t limit) = 0;
   // A consistent copy of the whole database into the (empty or new) file at
   // path, made while saves go on.
   virtual base::Result<> Backup(const std::string& path) = 0;
   virtual base::Result<> Save(const Measurement& measurement) = 0;
   virtual base::Result<> SaveSettings(const Settings& settings) = 0;
+
+  // The register of cylinders and the fills that name one.
+  //
+  // Saves an entry with the cylinder it was filled into, both or neither; a
+  // new entry's id comes back. Without a link it is Save.
+  virtual base::Result<std::string> SaveFill(const Measurement& measurement,
+                                             const std::optional<CylinderLink>& cylinder) = 0;
+  // The links of the entries named by ids, in their order (nothing for an
+  // entry without one).
+  virtual base::Result<std::vector<std::optional<CylinderLink>>> FillCylinders(const std::vector<std::string>& ids) = 0;
+  // The fills of one cylinder, newest first.
+  virtual base::Result<MeasurementPage> ListCylinderFills(std::int64_t cylinderId, std::int64_t limit,
+                                                          std::int64_t offset) = 0;
+  // Serial or owner holds search (ASCII letters without regard to case),
+  // ordered by serial.
+  virtual base::Result<CylinderPage> ListCylinders(std::int64_t limit, std::int64_t offset,
+                                                   const std::string& search) = 0;
+  virtual base::Result<std::optional<cylinders::Cylinder>> GetCylinder(std::int64_t id) = 0;
+  // Creates (no Id) or updates the cylinder; now is its change time.
+  virtual base::Result<CylinderSaved> SaveCylinder(const cylinders::Cylinder& cylinder, std::int64_t now) = 0;
+  // Adds the cylinders whose serial is new and updates the others, all or
+  // none; a dry run reports the same counts and keeps nothing.
+  virtual base::Result<ImportCounts> ImportCylinders(const std::vector<cylinders::Cylinder>& rows, std::int64_t now,
+                                                     bool dryRun) = 0;
+  virtual base::Result<cylinders::Rules> GetCylinderRules() = 0;
+  virtual base::Result<> SaveCylinderRules(const cylinders::Rules& rules) = 0;
 };
 
 }  // namespace tankwright::storage

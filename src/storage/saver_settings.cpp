@@ -63,7 +63,8 @@ std::pair<Settings, std::optional<base::Error>> Saver::GetSettings() {
 
 base::Result<> Saver::SaveSettings(const Settings& settings) {
   std::lock_guard lock(mu);
-  if (auto begun = db.exec("BEGIN"); !begun) return begun;
+  auto transaction = sqlite::Transaction::begin(db);
+  if (!transaction) return std::unexpected(transaction.error());
   const std::array<std::string, 7> values = {
       settings.Language,           settings.SerialPort,          settings.Printer,
       settings.PrinterFooter,      formatInt(settings.LabelWidth), formatInt(settings.LabelHeight),
@@ -72,22 +73,15 @@ base::Result<> Saver::SaveSettings(const Settings& settings) {
   for (std::size_t i = 0; i < setting_keys.size(); ++i) {
     if (auto saved = SaveSetting(setting_keys[i], values[i]); !saved) return saved;
   }
-  return db.exec("COMMIT");
+  return transaction->commit();
 }
 
 base::Result<> Saver::SaveSetting(std::string_view key, std::string_view value) {
   auto update = db.prepare_kept("UPDATE settings SET value = ? WHERE key = ?");
-  base::Result<bool> done = update ? base::Result<bool>() : std::unexpected(update.error());
-  if (update) {
-    update->bind(0, value);
-    update->bind(1, key);
-    done = update->step();
-  }
-  if (!done) {
-    // The update's failure is the one that matters; a failing rollback adds nothing.
-    (void)db.exec("ROLLBACK");
-    return std::unexpected(done.error());
-  }
+  if (!update) return std::unexpected(update.error());
+  update->bind(0, value);
+  update->bind(1, key);
+  if (auto done = update->step(); !done) return std::unexpected(done.error());
   return {};
 }
 

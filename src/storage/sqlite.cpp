@@ -75,6 +75,25 @@ base::Result<Statement> Database::prepare_kept(const std::string& sql) {
   return Statement(db_.get(), raw, Statement::Finalizer{kept_, sql});
 }
 
+std::int64_t Database::last_insert_rowid() { return sqlite3_last_insert_rowid(db_.get()); }
+
+base::Result<Transaction> Transaction::begin(Database& db) {
+  if (auto begun = db.exec("BEGIN"); !begun) return std::unexpected(begun.error());
+  return Transaction(&db);
+}
+
+Transaction::~Transaction() {
+  // The failure that ended the transaction is the one that matters; a
+  // failing rollback adds nothing.
+  if (db_ != nullptr) (void)db_->exec("ROLLBACK");
+}
+
+base::Result<> Transaction::commit() {
+  auto done = db_->exec("COMMIT");
+  if (done) db_ = nullptr;
+  return done;
+}
+
 void Database::Kept::finalizeAll() noexcept {
   for (const auto& [sql, stmt] : idle) sqlite3_finalize(stmt);
   idle.clear();

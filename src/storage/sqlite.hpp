@@ -5,6 +5,7 @@
 #include <string>
 #include <string_view>
 #include <unordered_map>
+#include <utility>
 
 #include "base/error.hpp"
 
@@ -38,6 +39,9 @@ class Database {
   // Gives the connection's cached pages back to the heap.
   void release_memory();
 
+  // The row id the last successful INSERT of this connection gave out.
+  std::int64_t last_insert_rowid();
+
   sqlite3* handle() const noexcept { return db_.get(); }
 
  private:
@@ -55,6 +59,22 @@ class Database {
   explicit Database(sqlite3* db) : db_(db), kept_(std::make_shared<Kept>()) {}
   std::unique_ptr<sqlite3, Closer> db_;
   std::shared_ptr<Kept> kept_;
+};
+
+// One explicit transaction: begun when made, rolled back when it goes
+// without commit(), so a write that fails half-way leaves nothing behind.
+class Transaction {
+ public:
+  static base::Result<Transaction> begin(Database& db);
+  Transaction(Transaction&& other) noexcept : db_(std::exchange(other.db_, nullptr)) {}
+  Transaction& operator=(Transaction&&) = delete;
+  ~Transaction();
+
+  base::Result<> commit();
+
+ private:
+  explicit Transaction(Database* db) : db_(db) {}
+  Database* db_;
 };
 
 enum class ColumnType { integer, real, text, blob, null };

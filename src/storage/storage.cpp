@@ -113,12 +113,52 @@ base::Result<MeasurementPage> Storage::ListMeasurements(std::int64_t limit, std:
 
 base::Result<std::uint64_t> Storage::LogVersion() { return saver->LogVersion(); }
 
-base::Result<std::vector<Measurement>> Storage::ListMeasurementRange(const MeasurementRange& range,
-                                                                     const RangePosition& after, std::int64_t limit) {
+base::Result<std::vector<Fill>> Storage::ListMeasurementRange(const MeasurementRange& range,
+                                                              const RangePosition& after, std::int64_t limit) {
   return saver->ListMeasurementRange(range, after, limit);
 }
 
 base::Result<> Storage::Backup(const std::string& path) { return saver->Backup(path); }
+
+base::Result<std::string> Storage::SaveFill(const Measurement& rec, const std::optional<CylinderLink>& cylinder) {
+  auto saved = saver->SaveFill(rec, cylinder);
+  if (saved) NotifyMeasurementUpdate();
+  return saved;
+}
+
+base::Result<std::vector<std::optional<CylinderLink>>> Storage::FillCylinders(const std::vector<std::string>& ids) {
+  return saver->FillCylinders(ids);
+}
+
+base::Result<MeasurementPage> Storage::ListCylinderFills(std::int64_t cylinderId, std::int64_t limit,
+                                                         std::int64_t offset) {
+  return saver->ListCylinderFills(cylinderId, limit, offset);
+}
+
+base::Result<CylinderPage> Storage::ListCylinders(std::int64_t limit, std::int64_t offset, const std::string& search) {
+  return saver->ListCylinders(limit, offset, search);
+}
+
+base::Result<std::optional<cylinders::Cylinder>> Storage::GetCylinder(std::int64_t id) {
+  return saver->GetCylinder(id);
+}
+
+base::Result<CylinderSaved> Storage::SaveCylinder(const cylinders::Cylinder& cylinder, std::int64_t now) {
+  auto saved = saver->SaveCylinder(cylinder, now);
+  if (saved && saved->outcome == CylinderOutcome::stored) NotifyMeasurementUpdate();
+  return saved;
+}
+
+base::Result<ImportCounts> Storage::ImportCylinders(const std::vector<cylinders::Cylinder>& rows, std::int64_t now,
+                                                    bool dryRun) {
+  auto imported = saver->ImportCylinders(rows, now, dryRun);
+  if (imported && !dryRun && imported->updated > 0) NotifyMeasurementUpdate();
+  return imported;
+}
+
+base::Result<cylinders::Rules> Storage::GetCylinderRules() { return saver->GetCylinderRules(); }
+
+base::Result<> Storage::SaveCylinderRules(const cylinders::Rules& rules) { return saver->SaveCylinderRules(rules); }
 
 base::Result<> Storage::Close() { return saver->Close(); }
 

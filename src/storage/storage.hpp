@@ -37,9 +37,22 @@ class Storage {
   base::Result<std::optional<Measurement>> GetMeasurement(const std::string& id);
   base::Result<MeasurementPage> ListMeasurements(std::int64_t limit, std::int64_t offset, const std::string& search);
   base::Result<std::uint64_t> LogVersion();
-  base::Result<std::vector<Measurement>> ListMeasurementRange(const MeasurementRange& range,
-                                                              const RangePosition& after, std::int64_t limit);
+  base::Result<std::vector<Fill>> ListMeasurementRange(const MeasurementRange& range, const RangePosition& after,
+                                                       std::int64_t limit);
   base::Result<> Backup(const std::string& path);
+
+  // The register of cylinders; see SaverProvider. Saves that change what the
+  // log shows (an entry, a cylinder's serial) tell the log's subscribers.
+  base::Result<std::string> SaveFill(const Measurement& rec, const std::optional<CylinderLink>& cylinder);
+  base::Result<std::vector<std::optional<CylinderLink>>> FillCylinders(const std::vector<std::string>& ids);
+  base::Result<MeasurementPage> ListCylinderFills(std::int64_t cylinderId, std::int64_t limit, std::int64_t offset);
+  base::Result<CylinderPage> ListCylinders(std::int64_t limit, std::int64_t offset, const std::string& search);
+  base::Result<std::optional<cylinders::Cylinder>> GetCylinder(std::int64_t id);
+  base::Result<CylinderSaved> SaveCylinder(const cylinders::Cylinder& cylinder, std::int64_t now);
+  base::Result<ImportCounts> ImportCylinders(const std::vector<cylinders::Cylinder>& rows, std::int64_t now,
+                                             bool dryRun);
+  base::Result<cylinders::Rules> GetCylinderRules();
+  base::Result<> SaveCylinderRules(const cylinders::Rules& rules);
   base::Result<> Close();
 
  private:

@@ -62,6 +62,11 @@ Dispatch dispatch(BeastRequest& req) {
   return d;
 }
 
+std::size_t bodyLimit(std::string_view target) {
+  const std::string_view path = target.substr(0, target.find('?'));
+  return path == "/api/cylinders/import" ? max_import_bytes : max_body_bytes;
+}
+
 std::optional<WireResponse> readFailure(const boost::system::error_code& error) {
   const bool ended = error == http::error::end_of_stream || error == asio::error::eof ||
                      error == asio::error::connection_reset || error == asio::error::operation_aborted ||

@@ -2,6 +2,7 @@
 
 #include <cstddef>
 #include <optional>
+#include <string_view>
 
 #include <boost/system/error_code.hpp>
 
@@ -14,6 +15,11 @@ namespace tankwright::web {
 // The most one request may send.
 inline constexpr std::size_t max_header_bytes = 1 << 20;
 inline constexpr std::size_t max_body_bytes = 1 << 20;
+// A register of cylinders as a spreadsheet's file may be larger.
+inline constexpr std::size_t max_import_bytes = 2 << 20;
+
+// The most the body of a request for target may hold.
+std::size_t bodyLimit(std::string_view target);
 
 // What the server does with one request it has read. The server and the
 // fuzz target of whole requests share this, so what is fuzzed is what runs.

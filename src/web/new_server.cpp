@@ -1,5 +1,6 @@
 #include "web/backup/handler.hpp"
 #include "printing/queue.hpp"
+#include "web/cylinders/handler.hpp"
 #include "web/endpoints.hpp"
 #include "web/measurements/export/handler.hpp"
 #include "web/measurements/handler.hpp"
@@ -35,6 +36,12 @@ void AddEndpoints(const AddRoute& add, storage::Storage& store, printing::Queue&
       [settingsHandler](const request::Request& r) { return settingsHandler.HandleSettingValues(r); }, true);
   add("/api/mod", mod::HandleCalculateMOD, false);
   add("/api/shutdown", shutdown::HandleShutdown, false);
+  const auto cylinders = cylinders::NewHandler(store);
+  add("/api/cylinders", [cylinders](const request::Request& r) { return cylinders.HandleCylinders(r); }, false);
+  add("/api/cylinders/check", [cylinders](const request::Request& r) { return cylinders.HandleCheck(r); }, false);
+  add("/api/cylinders/rules", [cylinders](const request::Request& r) { return cylinders.HandleRules(r); }, false);
+  // Thousands of rows in one transaction: not on the connections' thread.
+  add("/api/cylinders/import", [cylinders](const request::Request& r) { return cylinders.HandleImport(r); }, true);
   // Copying a long log takes longer than a request should hold a connection thread.
   const auto backupHandler = backup::NewHandler(store);
   add("/api/backup", [backupHandler](const request::Request& r) { return backupHandler.HandleBackup(r); }, true);

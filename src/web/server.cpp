@@ -180,6 +180,7 @@ asio::awaitable<void> Server::Impl::serveConnection(tcp::socket socket) {
       error = header_error;
     }
     if (!error && !parser.is_done()) {
+      parser.body_limit(bodyLimit(parser.get().target()));
       const auto expect = parser.get()[http::field::expect];
       if (beast::iequals(expect, "100-continue")) {
         const std::string_view proceed = parser.get().version() == 10 ? "HTTP/1.0 100 Continue\r\n\r\n"

@@ -2,12 +2,13 @@
 #include <gtest/gtest.h>
 
 #include "storage/storage.hpp"
+#include "support/registerless_saver.hpp"
 
 namespace tankwright::storage {
 namespace {
 
 // A persistence stand-in whose saves succeed or fail on demand.
-class FakeSaver final : public SaverProvider {
+class FakeSaver final : public test::RegisterlessSaver {
  public:
   explicit FakeSaver(bool fail) : fail_(fail) {}
   base::Result<> Close() override { return {}; }
@@ -17,9 +18,9 @@ class FakeSaver final : public SaverProvider {
     return MeasurementPage{};
   }
   base::Result<std::uint64_t> LogVersion() override { return 0; }
-  base::Result<std::vector<Measurement>> ListMeasurementRange(const MeasurementRange&, const RangePosition&,
-                                                              std::int64_t) override {
-    return std::vector<Measurement>{};
+  base::Result<std::vector<Fill>> ListMeasurementRange(const MeasurementRange&, const RangePosition&,
+                                                       std::int64_t) override {
+    return std::vector<Fill>{};
   }
   base::Result<> Backup(const std::string&) override { return outcome(); }
   base::Result<> Save(const Measurement&) override { return outcome(); }

@@ -15,8 +15,8 @@ class MeasurementRangeTest : public DatabaseTest {
       auto got = store->ListMeasurementRange(range, after, batch);
       EXPECT_TRUE(got) << got.error().message();
       if (!got || got->empty()) break;
-      for (const auto& m : *got) ids.push_back(*m.Id);
-      after = {.timestamp = got->back().Timestamp, .id = std::stoll(*got->back().Id)};
+      for (const auto& fill : *got) ids.push_back(*fill.Entry.Id);
+      after = {.timestamp = got->back().Entry.Timestamp, .id = std::stoll(*got->back().Entry.Id)};
       EXPECT_LE(got->size(), static_cast<std::size_t>(batch));
     }
     return ids;

@@ -4,13 +4,13 @@
 #include <optional>
 #include <string>
 
-#include "storage/saver_provider.hpp"
+#include "support/registerless_saver.hpp"
 
 namespace tankwright::test {
 
 // Persistence stand-in that keeps only the settings, in memory. Reads fail
 // with readFailure while it is set. Safe to use from any thread.
-class SettingsSaver final : public storage::SaverProvider {
+class SettingsSaver final : public RegisterlessSaver {
  public:
   explicit SettingsSaver(storage::Settings initial = {}) : settings_(std::move(initial)) {}
 
@@ -32,10 +32,9 @@ class SettingsSaver final : public storage::SaverProvider {
     return storage::MeasurementPage{};
   }
   base::Result<std::uint64_t> LogVersion() override { return 0; }
-  base::Result<std::vector<storage::Measurement>> ListMeasurementRange(const storage::MeasurementRange&,
-                                                                       const storage::RangePosition&,
-                                                                       std::int64_t) override {
-    return std::vector<storage::Measurement>{};
+  base::Result<std::vector<storage::Fill>> ListMeasurementRange(const storage::MeasurementRange&,
+                                                                const storage::RangePosition&, std::int64_t) override {
+    return std::vector<storage::Fill>{};
   }
   base::Result<> Backup(const std::string&) override { return base::fail("no database"); }
   base::Result<> Save(const storage::Measurement&) override { return {}; }

@@ -4,7 +4,8 @@
 #include "response/write_json.hpp"
 #include "storage/storage.hpp"
 #include "web/measurements/model.hpp"
-#include "web/measurements/query.hpp"
+#include "web/cylinders/fill_check.hpp"
+#include "web/measurements/list_query.hpp"
 #include "web/measurements/validation.hpp"
 #include "web/request/json_body.hpp"
 
@@ -18,6 +19,14 @@ response::Response answer(int status, std::string_view error = {}) {
   return w;
 }
 
+// A fill whose cylinder cannot be taken: the client's mistake, or the
+// database's failure under the operation's own message.
+response::Response refused(const cylinders::Refusal& refusal, std::string_view failed) {
+  if (refusal.status != 500) return answer(refusal.status, refusal.message);
+  base::log("{}: {}", failed, refusal.message);
+  return answer(500, failed);
+}
+
 }  // namespace
 
 response::Response Handler::HandleMeasurements(const request::Request& r) const {
@@ -28,21 +37,35 @@ response::Response Handler::HandleMeasurements(const request::Request& r) const 
 }
 
 response::Response Handler::handleList(const request::Request& r) const {
-  const auto page = pageQuery(r);
+  const auto query = listQuery(r);
+  if (!query) return answer(400, query.error());
   // Read before the page: should the log change in between, the answer is
   // kept under a version that is already gone and never served.
   const auto version = store->LogVersion();
   if (version) {
-    if (auto kept = pages->find(page, *version)) return std::move(*kept);
+    if (auto kept = pages->find(*query, *version)) return std::move(*kept);
   }
-  auto listed = store->ListMeasurements(page.limit, page.offset, page.search);
+  const auto& page = query->page;
+  auto listed = query->cylinder ? store->ListCylinderFills(*query->cylinder, page.limit, page.offset)
+                                : store->ListMeasurements(page.limit, page.offset, page.search);
   if (!listed) {
     base::log("list failed: {}", listed.error());
     return answer(500, "list failed");
   }
+  ListResponse list{.Items = ToJsonMeasurements(listed->items), .Total = listed->total};
+  if (query->withCylinder) {
+    std::vector<std::string> ids;
+    for (const auto& m : listed->items) ids.push_back(m.Id.value_or(""));
+    auto links = store->FillCylinders(ids);
+    if (!links) {
+      base::log("list failed: {}", links.error());
+      return answer(500, "list failed");
+    }
+    for (std::size_t i = 0; i < list.Items.size(); ++i) list.Items[i].Cylinder = std::move((*links)[i]);
+  }
   response::Response w;
-  response::WriteJSON(w, 200, ListResponse{.Items = ToJsonMeasurements(listed->items), .Total = listed->total});
-  if (version) pages->keep(page, *version, w);
+  response::WriteJSON(w, 200, list);
+  if (version) pages->keep(*query, *version, w);
   return w;
 }
 
@@ -64,7 +87,19 @@ response::Response Handler::handleCreate(const request::Request& r) const {
       .Blender = body.Blender,
       .Customer = body.Customer,
   };
-  if (auto saved = store->SaveMeasurement(record); !saved) {
+  if (body.CylinderId.empty()) {
+    if (auto saved = store->SaveMeasurement(record); !saved) {
+      base::log("persist failed: {}", saved.error());
+      return answer(500, "persist failed");
+    }
+    return answer(201);
+  }
+  // Stop findings do not refuse the fill: the gas is in the cylinder
+  // already, and the entry keeps what was found.
+  auto link = cylinders::linkForFill(*store, body.CylinderId, record.Timestamp, storage::round(record.Oxygen),
+                                     record.TankPressure);
+  if (!link) return refused(link.error(), "persist failed");
+  if (auto saved = store->SaveFill(record, *link); !saved) {
     base::log("persist failed: {}", saved.error());
     return answer(500, "persist failed");
   }
@@ -93,7 +128,30 @@ response::Response Handler::handleUpdate(const request::Request& r) const {
       .Blender = body.Blender,
       .Customer = body.Customer,
   };
-  if (auto saved = store->SaveMeasurement(record); !saved) {
+  // An empty cylinder id leaves the link as it is; a new one is checked
+  // against the entry's own date and gas and the corrected pressure.
+  std::optional<storage::CylinderLink> link;
+  if (!body.CylinderId.empty()) {
+    auto current = store->FillCylinders({*body.Id});
+    if (!current) {
+      base::log("update failed: {}", current.error());
+      return answer(500, "update failed");
+    }
+    const auto& linked = current->front();
+    if (!linked || std::to_string(linked->CylinderId) != body.CylinderId) {
+      auto checked = cylinders::linkForFill(*store, body.CylinderId, (*existing)->Timestamp, (*existing)->Oxygen,
+                                            record.TankPressure);
+      if (!checked) return refused(checked.error(), "update failed");
+      link = std::move(*checked);
+    }
+  }
+  base::Result<> saved;
+  if (link) {
+    if (auto filled = store->SaveFill(record, link); !filled) saved = std::unexpected(filled.error());
+  } else {
+    saved = store->SaveMeasurement(record);
+  }
+  if (!saved) {
     base::log("update failed: {}", saved.error());
     return answer(500, "update failed");
   }

@@ -1,5 +1,6 @@
 #include "web/measurements/model.hpp"
 
+#include "web/cylinders/model.hpp"
 #include "web/request/json_body.hpp"
 
 namespace tankwright::web::measurements {
@@ -20,6 +21,10 @@ void to_json(response::JsonWriter& w, const JsonMeasurement& v) {
   w.key("mod").value(v.Mod);
   w.key("blender").value(v.Blender);
   w.key("customer").value(v.Customer);
+  if (v.Cylinder) {
+    w.key("cylinder");
+    cylinders::to_json(w, *v.Cylinder);
+  }
   w.end_object();
 }
 
@@ -35,6 +40,7 @@ bool decodeMeasurement(std::string_view body, JsonMeasurement& v) {
                                        {"mod", &v.Mod},
                                        {"blender", &v.Blender},
                                        {"customer", &v.Customer},
+                                       {"cylinderId", &v.CylinderId},
                                    });
 }
 
@@ -60,6 +66,8 @@ std::vector<JsonMeasurement> ToJsonMeasurements(const std::vector<storage::Measu
         .Mod = m.Mod,
         .Blender = m.Blender,
         .Customer = m.Customer,
+        .CylinderId = {},
+        .Cylinder = std::nullopt,
     });
   }
   return items;

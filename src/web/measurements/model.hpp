@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "response/json_writer.hpp"
+#include "storage/cylinder_records.hpp"
 #include "storage/measurement.hpp"
 
 namespace tankwright::web::measurements {
@@ -24,9 +25,13 @@ struct JsonMeasurement {
   std::int32_t Mod = 0;
   std::string Blender;
   std::string Customer;
+  // Read from requests only: the cylinder the fill went into.
+  std::string CylinderId;
+  // Written only when the list is asked for it.
+  std::optional<storage::CylinderLink> Cylinder;
 };
 
-// Every key always, "helium" before "oxygen".
+// Every key always, "helium" before "oxygen"; then the extras it carries.
 void to_json(response::JsonWriter& w, const JsonMeasurement& v);
 
 // Reads a request body into v; false when it is unreadable.

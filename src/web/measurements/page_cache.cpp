@@ -4,26 +4,18 @@
 
 namespace tankwright::web::measurements {
 
-namespace {
-
-bool sameQuery(const PageQuery& a, const PageQuery& b) {
-  return a.limit == b.limit && a.offset == b.offset && a.search == b.search;
-}
-
-}  // namespace
-
-std::optional<response::Response> PageCache::find(const PageQuery& query, std::uint64_t version) {
+std::optional<response::Response> PageCache::find(const ListQuery& query, std::uint64_t version) {
   std::lock_guard lock(mu_);
-  const auto found = std::ranges::find_if(entries_, [&](const Entry& e) { return sameQuery(e.query, query); });
+  const auto found = std::ranges::find_if(entries_, [&](const Entry& e) { return e.query == query; });
   if (found == entries_.end() || found->version != version) return std::nullopt;
   found->used = ++clock_;
   return found->answer;
 }
 
-void PageCache::keep(const PageQuery& query, std::uint64_t version, const response::Response& answer) {
+void PageCache::keep(const ListQuery& query, std::uint64_t version, const response::Response& answer) {
   if (answer.body.size() > largestKept) return;
   std::lock_guard lock(mu_);
-  auto slot = std::ranges::find_if(entries_, [&](const Entry& e) { return sameQuery(e.query, query); });
+  auto slot = std::ranges::find_if(entries_, [&](const Entry& e) { return e.query == query; });
   if (slot == entries_.end()) {
     if (entries_.size() < capacity) {
       slot = entries_.emplace(entries_.end());

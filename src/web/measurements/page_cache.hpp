@@ -6,7 +6,7 @@
 #include <vector>
 
 #include "response/http_response.hpp"
-#include "web/measurements/query.hpp"
+#include "web/measurements/list_query.hpp"
 
 namespace tankwright::web::measurements {
 
@@ -21,13 +21,13 @@ class PageCache {
   static constexpr std::size_t largestKept = 64 * 1024;
 
   // The answer kept for query, if it was made under version.
-  std::optional<response::Response> find(const PageQuery& query, std::uint64_t version);
+  std::optional<response::Response> find(const ListQuery& query, std::uint64_t version);
   // Keeps answer for query under version, in place of the least recently used.
-  void keep(const PageQuery& query, std::uint64_t version, const response::Response& answer);
+  void keep(const ListQuery& query, std::uint64_t version, const response::Response& answer);
 
  private:
   struct Entry {
-    PageQuery query;
+    ListQuery query;
     std::uint64_t version = 0;
     response::Response answer;
     std::uint64_t used = 0;

@@ -1,9 +1,9 @@
-#include "web/measurements/query.hpp"
+#include "web/request/page_query.hpp"
 
 #include <algorithm>
 #include <charconv>
 
-namespace tankwright::web::measurements {
+namespace tankwright::web::request {
 
 namespace {
 
@@ -30,7 +30,7 @@ std::optional<std::int64_t> parseInteger(std::string_view text) {
   return value;
 }
 
-PageQuery pageQuery(const request::Request& r) {
+PageQuery pageQuery(const Request& r) {
   PageQuery page{.limit = defaultLimit, .offset = 0, .search = {}};
   if (auto q = r.query("q")) page.search = std::move(*q);
   if (const auto limit = r.query("limit")) {
@@ -44,4 +44,4 @@ PageQuery pageQuery(const request::Request& r) {
   return page;
 }
 
-}  // namespace tankwright::web::measurements
+}  // namespace tankwright::web::request

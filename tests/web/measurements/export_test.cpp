@@ -12,9 +12,11 @@ namespace {
 
 constexpr std::string_view bom = "\xEF\xBB\xBF";
 const std::string english_header =
-    "No.,Date,Time,Oxygen %,Helium %,Tank pressure bar,MOD m,Blender,Customer,Temperature °C,Air pressure hPa\r\n";
+    "No.,Date,Time,Oxygen %,Helium %,Tank pressure bar,MOD m,Blender,Customer,Temperature °C,Air pressure hPa,"
+    "Cylinder,Findings\r\n";
 const std::string german_header =
-    "Nr.;Datum;Uhrzeit;Sauerstoff %;Helium %;Flaschendruck bar;MOD m;Blender;Kunde;Temperatur °C;Luftdruck hPa\r\n";
+    "Nr.;Datum;Uhrzeit;Sauerstoff %;Helium %;Flaschendruck bar;MOD m;Blender;Kunde;Temperatur °C;Luftdruck hPa;Flasche;"
+    "Befund\r\n";
 
 // 2024-05-01 12:34:56 UTC, 14:34:56 in Berlin's summer time.
 constexpr std::int64_t may_first = 1714566896;
@@ -104,11 +106,11 @@ TEST_F(ExportTest, EnglishFileBytes) {
   auto w = call("");
   EXPECT_EQ(*w.header("Content-Type"), "text/csv; charset=utf-8");
   EXPECT_EQ(drain(w), std::string(bom) + english_header +
-                          "1,2024-05-01,14:34:56,32.0,20.9,232,28,Anna,\"Müller, Hans\",21.5,1013.3\r\n"
-                          "2,2024-05-01,14:35:56,32.0,20.9,232,28,'=SUM(A1),\"Say \"\"hi\"\"\",0.0,1013.3\r\n"
-                          "3,2024-05-01,14:36:56,32.0,20.9,232,28,'-5,'@home,21.5,1013.3\r\n"
-                          "4,2024-05-01,14:37:56,32.0,20.9,232,28,'+49 123,'\tTab,21.5,1013.3\r\n"
-                          "5,2024-05-01,14:38:56,32.0,20.9,232,28,\"Line\nbreak\",\"'\rReturn\",21.5,1013.3\r\n");
+                          "1,2024-05-01,14:34:56,32.0,20.9,232,28,Anna,\"Müller, Hans\",21.5,1013.3,,\r\n"
+                          "2,2024-05-01,14:35:56,32.0,20.9,232,28,'=SUM(A1),\"Say \"\"hi\"\"\",0.0,1013.3,,\r\n"
+                          "3,2024-05-01,14:36:56,32.0,20.9,232,28,'-5,'@home,21.5,1013.3,,\r\n"
+                          "4,2024-05-01,14:37:56,32.0,20.9,232,28,'+49 123,'\tTab,21.5,1013.3,,\r\n"
+                          "5,2024-05-01,14:38:56,32.0,20.9,232,28,\"Line\nbreak\",\"'\rReturn\",21.5,1013.3,,\r\n");
 }
 
 TEST_F(ExportTest, GermanFileBytes) {
@@ -116,8 +118,37 @@ TEST_F(ExportTest, GermanFileBytes) {
   save(may_first, "Anna", "Müller; Hans");
   save(may_first + 1, "Bert", "a,b", -12.25f);
   EXPECT_EQ(file(""), std::string(bom) + german_header +
-                          "1;01.05.2024;14:34:56;32,0;20,9;232;28;Anna;\"Müller; Hans\";21,5;1013,3\r\n"
-                          "2;01.05.2024;14:34:57;32,0;20,9;232;28;Bert;a,b;-12,3;1013,3\r\n");
+                          "1;01.05.2024;14:34:56;32,0;20,9;232;28;Anna;\"Müller; Hans\";21,5;1013,3;;\r\n"
+                          "2;01.05.2024;14:34:57;32,0;20,9;232;28;Bert;a,b;-12,3;1013,3;;\r\n");
+}
+
+TEST_F(ExportTest, ALinkedFillEndsWithItsCylinderAndTheFindingsInWords) {
+  language("de");
+  cylinders::Cylinder c;
+  c.Serial = "DE-4711";
+  c.Capacity = 12;
+  c.WorkingPressure = 232;
+  c.Material = "steel";
+  c.HydroDue = std::chrono::year(2024) / 3;
+  c.InspectionDue = std::chrono::year(2026) / 1;
+  auto stored = store->SaveCylinder(c, may_first);
+  ASSERT_TRUE(stored);
+  storage::Measurement m;
+  m.Timestamp = may_first;
+  m.Oxygen = 50.0f;
+  m.Pressure = 1013.25f;
+  m.TankPressure = 200;
+  m.Mod = 21;
+  m.Blender = "Anna";
+  m.Customer = "Bert";
+  const storage::CylinderLink link{
+      .CylinderId = *stored->cylinder.Id,
+      .Serial = {},
+      .Findings = {{cylinders::Code::hydro_overdue, std::chrono::year(2024) / 3}, {cylinders::Code::oxygen_service, {}}}};
+  ASSERT_TRUE(store->SaveFill(m, link));
+  EXPECT_EQ(file(""), std::string(bom) + german_header +
+                          "1;01.05.2024;14:34:56;50,0;0,0;200;21;Anna;Bert;0,0;1013,3;DE-4711;"
+                          "Hydro fällig seit 03/2024 | nicht für Sauerstoff gereinigt\r\n");
 }
 
 TEST_F(ExportTest, DaysAreLocalAndBothInclusive) {

@@ -5,16 +5,18 @@
 
 #include <fmt/format.h>
 
+#include "cylinders/finding_words.hpp"
+
 namespace tankwright::web::mexport {
 
 namespace {
 
-constexpr CsvFormat german{
-    ';', ',', true,
-    "Nr.;Datum;Uhrzeit;Sauerstoff %;Helium %;Flaschendruck bar;MOD m;Blender;Kunde;Temperatur °C;Luftdruck hPa"};
-constexpr CsvFormat english{
-    ',', '.', false,
-    "No.,Date,Time,Oxygen %,Helium %,Tank pressure bar,MOD m,Blender,Customer,Temperature °C,Air pressure hPa"};
+constexpr CsvFormat german{';', ',', true, "de",
+                           "Nr.;Datum;Uhrzeit;Sauerstoff %;Helium %;Flaschendruck bar;MOD m;Blender;Kunde;"
+                           "Temperatur °C;Luftdruck hPa;Flasche;Befund"};
+constexpr CsvFormat english{',', '.', false, "en",
+                            "No.,Date,Time,Oxygen %,Helium %,Tank pressure bar,MOD m,Blender,Customer,"
+                            "Temperature °C,Air pressure hPa,Cylinder,Findings"};
 
 void appendDecimal(std::string& out, const CsvFormat& format, float value) {
   const auto start = out.size();
@@ -49,7 +51,8 @@ void appendText(std::string& out, std::string_view text, char separator) {
   if (quoted) out += '"';
 }
 
-void appendRow(std::string& out, const CsvFormat& format, const storage::Measurement& m) {
+void appendRow(std::string& out, const CsvFormat& format, const storage::Fill& fill) {
+  const storage::Measurement& m = fill.Entry;
   const std::time_t when = static_cast<std::time_t>(m.Timestamp);
   std::tm local{};
   ::localtime_r(&when, &local);
@@ -73,6 +76,14 @@ void appendRow(std::string& out, const CsvFormat& format, const storage::Measure
   appendDecimal(out, format, m.Temperature);
   out += sep;
   appendDecimal(out, format, m.Pressure);
+  out += sep;
+  if (fill.Cylinder) {
+    appendText(out, fill.Cylinder->Serial, sep);
+    out += sep;
+    appendText(out, cylinders::describeFindings(fill.Cylinder->Findings, format.language), sep);
+  } else {
+    out += sep;
+  }
   out += "\r\n";
 }
 

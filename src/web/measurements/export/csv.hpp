@@ -3,7 +3,7 @@
 #include <string>
 #include <string_view>
 
-#include "storage/measurement.hpp"
+#include "storage/cylinder_records.hpp"
 
 namespace tankwright::web::mexport {
 
@@ -12,6 +12,7 @@ struct CsvFormat {
   char separator;
   char decimal;
   bool dayFirst;  // "DD.MM.YYYY" rather than "YYYY-MM-DD"
+  std::string_view language;  // of the findings in words
   std::string_view header;
 };
 
@@ -22,8 +23,9 @@ const CsvFormat& csvFormat(std::string_view language);
 // umlauts as such.
 void appendStart(std::string& out, const CsvFormat& format);
 
-// One entry as one line ending in CR LF; its date and time in local time.
-void appendRow(std::string& out, const CsvFormat& format, const storage::Measurement& m);
+// One entry as one line ending in CR LF; its date and time in local time,
+// then its cylinder's serial and the findings at the fill, if it has one.
+void appendRow(std::string& out, const CsvFormat& format, const storage::Fill& fill);
 
 // A text cell: a leading "'" where a spreadsheet would run it as a formula,
 // then in double quotes (inner quotes doubled) when it holds the separator,

@@ -28,7 +28,7 @@ struct Export {
   storage::Storage* store;
   storage::MeasurementRange range;
   const CsvFormat* format;
-  std::vector<storage::Measurement> batch;
+  std::vector<storage::Fill> batch;
   bool started = false;
 
   base::Result<> read(const storage::RangePosition& after) {
@@ -41,10 +41,10 @@ struct Export {
   // Writes the batch in hand and reads the next; false once none follows.
   base::Result<bool> next(std::string& out) {
     if (!std::exchange(started, true)) appendStart(out, *format);
-    for (const auto& m : batch) appendRow(out, *format, m);
+    for (const auto& fill : batch) appendRow(out, *format, fill);
     if (batch.size() < static_cast<std::size_t>(batch_size)) return false;
-    storage::RangePosition after{.timestamp = batch.back().Timestamp, .id = 0};
-    const std::string& id = *batch.back().Id;
+    storage::RangePosition after{.timestamp = batch.back().Entry.Timestamp, .id = 0};
+    const std::string& id = *batch.back().Entry.Id;
     std::from_chars(id.data(), id.data() + id.size(), after.id);
     if (auto done = read(after); !done) {
       base::log("export failed: {}", done.error());

@@ -1,0 +1,270 @@
+#include "web/cylinders/import_csv.hpp"
+
+#include <algorithm>
+#include <array>
+#include <charconv>
+#include <chrono>
+#include <cmath>
+#include <optional>
+#include <unordered_map>
+
+#include <boost/algorithm/string/case_conv.hpp>
+#include <boost/algorithm/string/predicate.hpp>
+#include <boost/algorithm/string/trim.hpp>
+#include <fmt/format.h>
+
+#include "base/calendar.hpp"
+#include "base/utf8.hpp"
+#include "web/cylinders/validation.hpp"
+
+namespace tankwright::web::cylinders {
+
+namespace {
+
+using namespace std::chrono;
+
+enum Column { serial, owner, capacity, pressure, material, hydro, inspection, oxygen, notes, columnCount };
+
+// German and English names of each column; the last two may be missing.
+constexpr std::array<std::array<std::string_view, 2>, columnCount> names = {{
+    {"Seriennummer", "Serial"},
+    {"Eigentümer", "Owner"},
+    {"Volumen l", "Capacity l"},
+    {"Betriebsdruck bar", "Working pressure bar"},
+    {"Material", "Material"},
+    {"Hydro fällig", "Hydro due"},
+    {"Prüfung fällig", "Inspection due"},
+    {"Sauerstoffrein seit", "Oxygen clean since"},
+    {"Notizen", "Notes"},
+}};
+constexpr int requiredColumns = oxygen;
+
+// One record of the file and the line it starts on.
+struct Record {
+  std::size_t line = 0;
+  std::vector<std::string> cells;
+};
+
+// Splits the file into records: cells between separators, a cell in double
+// quotes may hold separators, quotes (doubled) and line breaks.
+class Records {
+ public:
+  Records(std::string_view text, char separator) : text_(text), separator_(separator) {}
+
+  bool next(Record& record) {
+    if (pos_ >= text_.size()) return false;
+    record.line = line_;
+    record.cells.assign(1, std::string());
+    bool quoted = false;
+    while (pos_ < text_.size()) {
+      const char c = text_[pos_++];
+      if (quoted) {
+        if (c == '"' && pos_ < text_.size() && text_[pos_] == '"') {
+          record.cells.back() += '"';
+          ++pos_;
+        } else if (c == '"') {
+          quoted = false;
+        } else {
+          if (c == '\n') ++line_;
+          record.cells.back() += c;
+        }
+      } else if (c == '"') {
+        quoted = true;
+      } else if (c == separator_) {
+        record.cells.emplace_back();
+      } else if (c == '\n') {
+        ++line_;
+        break;
+      } else if (c != '\r') {
+        record.cells.back() += c;
+      }
+    }
+    for (auto& cell : record.cells) boost::algorithm::trim(cell);
+    return true;
+  }
+
+ private:
+  std::string_view text_;
+  char separator_;
+  std::size_t pos_ = 0;
+  std::size_t line_ = 1;
+};
+
+bool blank(const Record& record) {
+  return std::ranges::all_of(record.cells, [](const std::string& cell) { return cell.empty(); });
+}
+
+std::optional<unsigned> number(std::string_view text, std::size_t minDigits, std::size_t maxDigits) {
+  if (text.size() < minDigits || text.size() > maxDigits) return std::nullopt;
+  unsigned value = 0;
+  const auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), value);
+  if (error != std::errc() || end != text.data() + text.size()) return std::nullopt;
+  return value;
+}
+
+// YYYY-MM, YYYY/MM, MM/YYYY or MM.YYYY; a two-digit year is refused, since
+// 05/06 could be either.
+std::expected<year_month, std::string> readMonth(std::string_view text, std::string_view field) {
+  const auto at = text.find_first_of("-/.");
+  std::optional<unsigned> year;
+  std::optional<unsigned> month;
+  if (at != std::string_view::npos) {
+    const auto left = text.substr(0, at);
+    const auto right = text.substr(at + 1);
+    if (left.size() == 4 && text[at] != '.') {
+      year = number(left, 4, 4);
+      month = number(right, 1, 2);
+    } else if (right.size() == 4 && text[at] != '-') {
+      month = number(left, 1, 2);
+      year = number(right, 4, 4);
+    } else if (right.size() == 2 && left.size() <= 2) {
+      return std::unexpected(fmt::format("{} \"{}\" has a two-digit year", field, text));
+    }
+  }
+  if (year && month && *year >= 1) {
+    const year_month ym{std::chrono::year(static_cast<int>(*year)), std::chrono::month(*month)};
+    if (ym.ok()) return ym;
+  }
+  return std::unexpected(fmt::format("{} \"{}\" is not a month (YYYY-MM, MM/YYYY, MM.YYYY)", field, text));
+}
+
+// YYYY-MM-DD or DD.MM.YYYY.
+std::expected<std::string, std::string> readDay(std::string_view text) {
+  if (text.empty()) return std::string();
+  std::optional<year_month_day> day = base::parseDay(text);
+  if (!day) {
+    const auto first = text.find('.');
+    const auto second = text.find('.', first == std::string_view::npos ? text.size() : first + 1);
+    if (second != std::string_view::npos) {
+      const auto d = number(text.substr(0, first), 1, 2);
+      const auto m = number(text.substr(first + 1, second - first - 1), 1, 2);
+      const auto y = number(text.substr(second + 1), 4, 4);
+      if (d && m && y && *y >= 1) {
+        const year_month_day date{std::chrono::year(static_cast<int>(*y)) / std::chrono::month(*m) /
+                                  std::chrono::day(*d)};
+        if (date.ok()) day = date;
+      }
+    }
+  }
+  if (!day) return std::unexpected(fmt::format("oxygen clean since \"{}\" is not a day (YYYY-MM-DD, DD.MM.YYYY)", text));
+  return base::formatDay(*day);
+}
+
+// A number with a decimal comma or point.
+std::optional<double> decimal(std::string text) {
+  std::ranges::replace(text, ',', '.');
+  double value = 0;
+  const auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), value);
+  if (text.empty() || error != std::errc() || end != text.data() + text.size() || !std::isfinite(value)) {
+    return std::nullopt;
+  }
+  return value;
+}
+
+bool isText(std::string_view text) {
+  while (!text.empty()) {
+    const auto c = base::decode_utf8(text);
+    if (!c) return false;
+    text.remove_prefix(c->length);
+  }
+  return true;
+}
+
+// Which cell holds which column; the header's problem otherwise.
+std::expected<std::array<std::optional<std::size_t>, columnCount>, std::string> readHeader(const Record& header) {
+  std::array<std::optional<std::size_t>, columnCount> at;
+  for (std::size_t cell = 0; cell < header.cells.size(); ++cell) {
+    for (int column = 0; column < columnCount; ++column) {
+      for (const auto name : names[column]) {
+        if (boost::algorithm::iequals(header.cells[cell], name) && !at[column]) at[column] = cell;
+      }
+    }
+  }
+  for (int column = 0; column < requiredColumns; ++column) {
+    if (!at[column]) {
+      return std::unexpected(fmt::format("the header has no column \"{}\" or \"{}\"", names[column][0], names[column][1]));
+    }
+  }
+  return at;
+}
+
+std::expected<::tankwright::cylinders::Cylinder, std::string> readRow(
+    const Record& record, const std::array<std::optional<std::size_t>, columnCount>& at) {
+  const auto cell = [&](Column column) -> std::string_view {
+    if (!at[column] || *at[column] >= record.cells.size()) return {};
+    return record.cells[*at[column]];
+  };
+  for (const auto& text : record.cells) {
+    if (!isText(text)) return std::unexpected("the line is not UTF-8 text");
+  }
+  CylinderBody body;
+  body.Serial = cell(serial);
+  body.Owner = cell(owner);
+  body.Material = cell(material);
+  body.Notes = cell(notes);
+  const auto litres = decimal(std::string(cell(capacity)));
+  if (!litres) return std::unexpected(fmt::format("capacity \"{}\" is not a number", cell(capacity)));
+  // Out of range values are left to the range check's message.
+  body.Capacity = static_cast<float>(std::clamp(*litres, -1.0, 1000.0));
+  const auto bar = decimal(std::string(cell(pressure)));
+  if (!bar || *bar != std::trunc(*bar)) {
+    return std::unexpected(fmt::format("working pressure \"{}\" is not a whole number", cell(pressure)));
+  }
+  body.WorkingPressure = static_cast<std::int32_t>(std::clamp(*bar, -1.0, 1000.0));
+  const auto hydroDue = readMonth(cell(hydro), "hydro due");
+  if (!hydroDue) return std::unexpected(hydroDue.error());
+  body.HydroDue = base::formatMonth(*hydroDue);
+  const auto inspectionDue = readMonth(cell(inspection), "inspection due");
+  if (!inspectionDue) return std::unexpected(inspectionDue.error());
+  body.InspectionDue = base::formatMonth(*inspectionDue);
+  const auto cleanSince = readDay(cell(oxygen));
+  if (!cleanSince) return std::unexpected(cleanSince.error());
+  body.OxygenCleanSince = *cleanSince;
+  auto cylinder = validateCylinder(body, false);
+  if (!cylinder) return std::unexpected(std::string(cylinder.error()));
+  return std::move(*cylinder);
+}
+
+}  // namespace
+
+ImportFile parseImport(std::string_view csv) {
+  ImportFile file;
+  if (csv.starts_with("\xEF\xBB\xBF")) csv.remove_prefix(3);
+  const auto headerEnd = csv.find('\n');
+  // The header names the separator: spreadsheets in German write ";".
+  const char separator = csv.substr(0, headerEnd).find(';') != std::string_view::npos ? ';' : ',';
+  Records records(csv, separator);
+  Record record;
+  if (!records.next(record)) {
+    file.errors.push_back({1, "the file is empty"});
+    return file;
+  }
+  const auto at = readHeader(record);
+  if (!at) {
+    file.errors.push_back({record.line, at.error()});
+    return file;
+  }
+  // Serials in lower case (as the register compares them) and their lines.
+  std::unordered_map<std::string, std::size_t> seen;
+  while (records.next(record)) {
+    if (blank(record)) continue;
+    if (file.rows.size() + file.errors.size() >= maxImportRows) {
+      file.errors.push_back({record.line, fmt::format("the file has more than {} rows", maxImportRows)});
+      break;
+    }
+    auto row = readRow(record, *at);
+    if (!row) {
+      file.errors.push_back({record.line, std::move(row.error())});
+      continue;
+    }
+    const auto [first, added] = seen.emplace(boost::algorithm::to_lower_copy(row->Serial), record.line);
+    if (!added) {
+      file.errors.push_back({record.line, fmt::format("serial {} is on line {} already", row->Serial, first->second)});
+      continue;
+    }
+    file.rows.push_back(std::move(*row));
+  }
+  return file;
+}
+
+}  // namespace tankwright::web::cylinders

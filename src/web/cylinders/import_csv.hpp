@@ -1,0 +1,31 @@
+#pragma once
+
+#include <cstddef>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "cylinders/cylinder.hpp"
+
+namespace tankwright::web::cylinders {
+
+inline constexpr std::size_t maxImportBytes = 2 << 20;
+inline constexpr std::size_t maxImportRows = 10000;
+
+struct LineError {
+  std::size_t line;  // the header is line 1
+  std::string error;
+};
+
+struct ImportFile {
+  std::vector<::tankwright::cylinders::Cylinder> rows;
+  std::vector<LineError> errors;  // every bad line, in order; none: rows hold the whole file
+};
+
+// Reads a register as shops keep it in a spreadsheet: ";" or "," between
+// cells, with or without a byte-order mark, the header in German or English
+// with its columns in any order, months and days in the usual spellings,
+// decimal comma or point.
+ImportFile parseImport(std::string_view csv);
+
+}  // namespace tankwright::web::cylinders

@@ -1,0 +1,105 @@
+#include "web/cylinders/validation.hpp"
+
+#include <algorithm>
+#include <array>
+#include <utility>
+
+#include <boost/algorithm/string/predicate.hpp>
+#include <boost/algorithm/string/trim.hpp>
+
+#include "base/calendar.hpp"
+#include "base/utf8.hpp"
+#include "storage/measurement.hpp"
+#include "web/request/page_query.hpp"
+
+namespace tankwright::web::cylinders {
+
+namespace {
+
+// Characters, not bytes: what a person counts. Nothing for text that is not
+// UTF-8.
+std::optional<std::size_t> characters(std::string_view text) {
+  std::size_t count = 0;
+  while (!text.empty()) {
+    const auto c = base::decode_utf8(text);
+    if (!c) return std::nullopt;
+    text.remove_prefix(c->length);
+    ++count;
+  }
+  return count;
+}
+
+bool fits(std::string_view text, std::size_t most) {
+  const auto count = characters(text);
+  return count && *count <= most;
+}
+
+}  // namespace
+
+std::optional<std::string_view> materialFromText(std::string_view text) {
+  static constexpr std::array<std::pair<std::string_view, std::string_view>, 6> words = {{
+      {"steel", "steel"},
+      {"stahl", "steel"},
+      {"aluminium", "aluminium"},
+      {"aluminum", "aluminium"},
+      {"composite", "composite"},
+      {"verbund", "composite"},
+  }};
+  for (const auto& [word, material] : words) {
+    if (boost::algorithm::iequals(text, word)) return material;
+  }
+  return std::nullopt;
+}
+
+std::expected<model::Cylinder, std::string_view> validateCylinder(const CylinderBody& body, bool update) {
+  model::Cylinder c;
+  if (update) {
+    if (!body.Id || body.Id->empty()) return std::unexpected("id required for update");
+    // An id that names no row is the caller's "not found".
+    c.Id = request::parseInteger(*body.Id).value_or(0);
+  }
+  c.Serial = boost::algorithm::trim_copy(body.Serial);
+  if (c.Serial.empty()) return std::unexpected("serial must not be empty");
+  if (!fits(c.Serial, maxSerialChars)) return std::unexpected("serial must not exceed 40 characters");
+  c.Owner = boost::algorithm::trim_copy(body.Owner);
+  if (!fits(c.Owner, maxOwnerChars)) return std::unexpected("owner must not exceed 40 characters");
+  c.Capacity = storage::round(body.Capacity);
+  if (!(c.Capacity >= 0.1f && c.Capacity <= 50.0f)) return std::unexpected("capacity must be between 0.1 and 50");
+  c.WorkingPressure = body.WorkingPressure;
+  if (c.WorkingPressure < 1 || c.WorkingPressure > 350) {
+    return std::unexpected("working pressure must be between 1 and 350");
+  }
+  const auto material = materialFromText(boost::algorithm::trim_copy(body.Material));
+  if (!material) return std::unexpected("material must be steel, aluminium or composite");
+  c.Material = *material;
+  const auto hydro = base::parseMonth(body.HydroDue);
+  if (!hydro) return std::unexpected("hydro due must be a month YYYY-MM");
+  c.HydroDue = *hydro;
+  const auto inspection = base::parseMonth(body.InspectionDue);
+  if (!inspection) return std::unexpected("inspection due must be a month YYYY-MM");
+  c.InspectionDue = *inspection;
+  if (!body.OxygenCleanSince.empty()) {
+    c.OxygenCleanSince = base::parseDay(body.OxygenCleanSince);
+    if (!c.OxygenCleanSince) return std::unexpected("oxygen clean since must be a day YYYY-MM-DD");
+  }
+  c.Notes = body.Notes;
+  if (!fits(c.Notes, maxNotesChars)) return std::unexpected("notes must not exceed 200 characters");
+  c.Retired = body.Retired;
+  return c;
+}
+
+std::string_view validateRules(model::Rules& rules) {
+  if (rules.HydroMonths < 1 || rules.HydroMonths > 120) return "hydro months must be between 1 and 120";
+  if (rules.InspectionMonths < 1 || rules.InspectionMonths > 120) return "inspection months must be between 1 and 120";
+  if (rules.OxygenCleanMonths < 0 || rules.OxygenCleanMonths > 60) {
+    return "oxygen clean months must be between 0 and 60";
+  }
+  rules.OxygenThreshold = storage::round(rules.OxygenThreshold);
+  if (!(rules.OxygenThreshold >= 21.0f && rules.OxygenThreshold <= 100.0f)) {
+    return "oxygen threshold must be between 21 and 100";
+  }
+  if (rules.DueSoonDays < 0 || rules.DueSoonDays > 365) return "due soon days must be between 0 and 365";
+  return {};
+}
+
+}  // namespace tankwright::web::cylinders

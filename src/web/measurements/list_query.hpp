@@ -1,0 +1,27 @@
+#pragma once
+
+#include <cstdint>
+#include <expected>
+#include <optional>
+#include <string_view>
+
+#include "web/request/page_query.hpp"
+
+namespace tankwright::web::measurements {
+
+// A list request: the page, and what it asks for beyond the entries' own
+// ten keys.
+struct ListQuery {
+  request::PageQuery page;
+  bool withCylinder = false;  // with=cylinder: the cylinder of each linked entry
+  std::optional<std::int64_t> cylinder;  // cylinder=N: only the fills of that cylinder
+
+  friend bool operator==(const ListQuery&, const ListQuery&) = default;
+};
+
+// Reads the page as every list does, "with" as a comma-separated list of
+// extras (names it does not know are passed over) and "cylinder"; the
+// message when cylinder is no id.
+std::expected<ListQuery, std::string_view> listQuery(const request::Request& r);
+
+}  // namespace tankwright::web::measurements
