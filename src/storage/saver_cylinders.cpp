@@ -91,10 +91,12 @@ base::Result<std::int64_t> countRows(sqlite::Statement& count) {
 }
 
 // Whether an import row would change the stored cylinder: every field the
-// file carries (retired is not one of them).
+// file carries (retired is not one of them) but the serial's case, which
+// stays as registered.
 bool sameAsStored(const cylinders::Cylinder& row, const cylinders::Cylinder& stored) {
   cylinders::Cylinder merged = row;
   merged.Id = stored.Id;
+  merged.Serial = stored.Serial;
   merged.Capacity = round(row.Capacity);
   merged.Retired = stored.Retired;
   merged.Created = stored.Created;
@@ -308,6 +310,7 @@ base::Result<ImportCounts> Saver::ImportCylinders(const std::vector<cylinders::C
     } else {
       ++counted.updated;
       write.Id = (*stored)->Id;
+      write.Serial = (*stored)->Serial;
       write.Retired = (*stored)->Retired;
     }
     if (auto written = writeCylinder(write, now); !written) return std::unexpected(written.error());

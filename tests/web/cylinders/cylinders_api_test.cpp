@@ -1,0 +1,172 @@
+#include <gtest/gtest.h>
+
+#include "cylinders_api_fixture.hpp"
+
+namespace tankwright::web::cylinders {
+namespace {
+
+TEST_F(CylindersApiTest, AddedCylinderAnswersWithItsFieldsInOrderAndItsPlace) {
+  auto body = validCylinder("  DE 4711 ");
+  body["capacity"] = 11.96;
+  body["material"] = "Stahl";
+  body["oxygenCleanSince"] = "2026-02-01";
+  const auto w = post(body);
+  ASSERT_EQ(w.status, 201) << w.body;
+  EXPECT_EQ(*w.header("Location"), "/api/cylinders?id=1");
+  auto json = boost::json::parse(w.body).as_object();
+  const auto created = json.at("created").as_int64();
+  EXPECT_EQ(json.at("changed").as_int64(), created);
+  EXPECT_EQ(w.body, "{\"id\":\"1\",\"serial\":\"DE 4711\",\"owner\":\"Anna Muster\",\"capacity\":12,"
+                    "\"workingPressure\":232,\"material\":\"steel\",\"hydroDue\":\"2029-05\",\"inspectionDue\":"
+                    "\"2027-11\",\"oxygenCleanSince\":\"2026-02-01\",\"notes\":\"\",\"retired\":false,\"created\":" +
+                        std::to_string(created) + ",\"changed\":" + std::to_string(created) + ",\"findings\":[]}\n");
+  EXPECT_EQ(call("GET", "/api/cylinders", "id=1").body, w.body);
+}
+
+TEST_F(CylindersApiTest, EveryFieldIsCheckedInOrder) {
+  struct Case {
+    const char* key;
+    boost::json::value value;
+    const char* message;
+  };
+  const Case cases[] = {
+      {"serial", "   ", "serial must not be empty"},
+      {"serial", boost::json::string(41, 'x'), "serial must not exceed 40 characters"},
+      {"owner", boost::json::string(41, 'x'), "owner must not exceed 40 characters"},
+      {"capacity", 0.04, "capacity must be between 0.1 and 50"},
+      {"capacity", 50.1, "capacity must be between 0.1 and 50"},
+      {"workingPressure", 0, "working pressure must be between 1 and 350"},
+      {"workingPressure", 351, "working pressure must be between 1 and 350"},
+      {"material", "wood", "material must be steel, aluminium or composite"},
+      {"hydroDue", "05/2029", "hydro due must be a month YYYY-MM"},
+      {"hydroDue", "2029-13", "hydro due must be a month YYYY-MM"},
+      {"inspectionDue", "", "inspection due must be a month YYYY-MM"},
+      {"oxygenCleanSince", "2026-02-30", "oxygen clean since must be a day YYYY-MM-DD"},
+      {"notes", boost::json::string(201, 'x'), "notes must not exceed 200 characters"},
+      {"workingPressure", "232", "invalid json"},
+      {"retired", 1, "invalid json"},
+  };
+  for (const auto& c : cases) {
+    auto body = validCylinder();
+    body[c.key] = c.value;
+    const auto w = post(body);
+    EXPECT_EQ(w.status, 400) << c.key;
+    EXPECT_EQ(w.body, errorBody(c.message)) << c.key;
+  }
+  // Characters, not bytes: forty umlauts are forty.
+  auto umlauts = validCylinder();
+  std::string owner;
+  for (int i = 0; i < 40; ++i) owner += "ü";
+  umlauts["owner"] = owner;
+  EXPECT_EQ(post(umlauts).status, 201);
+  EXPECT_EQ(boost::json::parse(call("GET", "/api/cylinders").body).at("total"), 1);
+}
+
+TEST_F(CylindersApiTest, ChangesKeepTheSerialUniqueAndAnswerForUnknownIds) {
+  const auto id = add(validCylinder("A-1"));
+  add(validCylinder("B-2"));
+  EXPECT_EQ(post(validCylinder("a-1")).status, 409);
+  EXPECT_EQ(post(validCylinder("a-1")).body, errorBody("a cylinder with this serial number exists"));
+
+  auto change = validCylinder("b-2");
+  change["id"] = id;
+  auto w = call("PUT", "/api/cylinders", {}, boost::json::serialize(change));
+  EXPECT_EQ(w.status, 409);
+  change["serial"] = "A-1";
+  change["retired"] = true;
+  w = call("PUT", "/api/cylinders", {}, boost::json::serialize(change));
+  ASSERT_EQ(w.status, 200) << w.body;
+  const auto json = boost::json::parse(w.body);
+  EXPECT_EQ(json.at("retired"), true);
+  EXPECT_EQ(json.at("findings").at(0).at("code"), "retired");
+  EXPECT_EQ(json.at("findings").at(0).at("severity"), "stop");
+
+  change["id"] = "99";
+  EXPECT_EQ(call("PUT", "/api/cylinders", {}, boost::json::serialize(change)).body, errorBody("cylinder not found"));
+  change.erase("id");
+  EXPECT_EQ(call("PUT", "/api/cylinders", {}, boost::json::serialize(change)).body,
+            errorBody("id required for update"));
+  for (const auto* q : {"id=99", "id=abc"}) {
+    w = call("GET", "/api/cylinders", q);
+    EXPECT_EQ(w.status, 404) << q;
+    EXPECT_EQ(w.body, errorBody("cylinder not found"));
+  }
+  for (const auto* method : {"DELETE", "PATCH"}) EXPECT_EQ(call(method, "/api/cylinders").status, 405);
+  EXPECT_EQ(call("POST", "/api/cylinders/check").status, 405);
+  EXPECT_EQ(call("POST", "/api/cylinders/rules").status, 405);
+  EXPECT_EQ(call("GET", "/api/cylinders/import").status, 405);
+}
+
+TEST_F(CylindersApiTest, ListSearchesSerialAndOwnerWithTodaysFindings) {
+  auto overdue = validCylinder("OLD-1");
+  overdue["inspectionDue"] = "2020-01";
+  overdue["owner"] = "Bert";
+  add(overdue);
+  add(validCylinder("NEW-2"));
+  auto w = call("GET", "/api/cylinders", "q=bert&limit=1");
+  ASSERT_EQ(w.status, 200);
+  const auto json = boost::json::parse(w.body);
+  EXPECT_EQ(json.at("total"), 1);
+  EXPECT_EQ(json.at("items").at(0).at("serial"), "OLD-1");
+  EXPECT_EQ(boost::json::serialize(json.at("items").at(0).at("findings")),
+            R"([{"code":"inspection_overdue","severity":"stop","due":"2020-01"}])");
+  w = call("GET", "/api/cylinders", "limit=0&offset=-3");  // read as the log reads them: the defaults
+  EXPECT_EQ(boost::json::parse(w.body).at("items").as_array().size(), 2u);
+}
+
+TEST_F(CylindersApiTest, CheckOfAFillNow) {
+  const auto id = add(validCylinder());
+  auto w = call("GET", "/api/cylinders/check", "id=" + id + "&oxygen=50&tankPressure=240");
+  ASSERT_EQ(w.status, 200) << w.body;
+  EXPECT_EQ(w.body, R"({"findings":[{"code":"oxygen_service","severity":"stop"},)"
+                    R"({"code":"over_working_pressure","severity":"stop"}]})"
+                    "\n");
+  EXPECT_EQ(call("GET", "/api/cylinders/check", "id=" + id + "&oxygen=40.0&tankPressure=232").body,
+            "{\"findings\":[]}\n");
+  const std::pair<std::string, std::string> refusals[] = {
+      {"oxygen=32&tankPressure=200", "id must be a number"},
+      {"id=" + id + "&tankPressure=200", "oxygen must be a number"},
+      {"id=" + id + "&oxygen=3x&tankPressure=200", "oxygen must be a number"},
+      {"id=" + id + "&oxygen=nan&tankPressure=200", "oxygen must be a number"},
+      {"id=" + id + "&oxygen=32", "tank pressure must be a whole number"},
+      {"id=" + id + "&oxygen=32&tankPressure=200.5", "tank pressure must be a whole number"},
+  };
+  for (const auto& [query, message] : refusals) {
+    w = call("GET", "/api/cylinders/check", query);
+    EXPECT_EQ(w.status, 400) << query;
+    EXPECT_EQ(w.body, errorBody(message)) << query;
+  }
+  EXPECT_EQ(call("GET", "/api/cylinders/check", "id=77&oxygen=32&tankPressure=200").status, 404);
+}
+
+TEST_F(CylindersApiTest, RulesWithTheirRanges) {
+  EXPECT_EQ(call("GET", "/api/cylinders/rules").body,
+            R"({"hydroMonths":60,"inspectionMonths":30,"oxygenCleanMonths":12,"oxygenThreshold":40,"dueSoonDays":30})"
+            "\n");
+  const std::string rules = R"({"hydroMonths":120,"inspectionMonths":12,"oxygenCleanMonths":0,"oxygenThreshold":23.54,"dueSoonDays":0})";
+  auto w = call("PUT", "/api/cylinders/rules", {}, rules);
+  ASSERT_EQ(w.status, 200) << w.body;
+  EXPECT_EQ(w.body, R"({"hydroMonths":120,"inspectionMonths":12,"oxygenCleanMonths":0,"oxygenThreshold":23.5,"dueSoonDays":0})"
+                    "\n");
+  EXPECT_EQ(call("GET", "/api/cylinders/rules").body, w.body);
+  const std::pair<std::string, std::string> refusals[] = {
+      {R"({"inspectionMonths":30,"oxygenCleanMonths":12,"oxygenThreshold":40,"dueSoonDays":30})",
+       "hydro months must be between 1 and 120"},
+      {R"({"hydroMonths":60,"inspectionMonths":121,"oxygenCleanMonths":12,"oxygenThreshold":40,"dueSoonDays":30})",
+       "inspection months must be between 1 and 120"},
+      {R"({"hydroMonths":60,"inspectionMonths":30,"oxygenCleanMonths":61,"oxygenThreshold":40,"dueSoonDays":30})",
+       "oxygen clean months must be between 0 and 60"},
+      {R"({"hydroMonths":60,"inspectionMonths":30,"oxygenCleanMonths":12,"oxygenThreshold":20.9,"dueSoonDays":30})",
+       "oxygen threshold must be between 21 and 100"},
+      {R"({"hydroMonths":60,"inspectionMonths":30,"oxygenCleanMonths":12,"oxygenThreshold":40,"dueSoonDays":366})",
+       "due soon days must be between 0 and 365"},
+      {"[1]", "invalid json"},
+  };
+  for (const auto& [body, message] : refusals) {
+    EXPECT_EQ(call("PUT", "/api/cylinders/rules", {}, body).body, errorBody(message)) << body;
+  }
+  EXPECT_EQ(call("GET", "/api/cylinders/rules").body, w.body);
+}
+
+}  // namespace
+}  // namespace tankwright::web::cylinders
