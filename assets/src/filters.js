@@ -32,4 +32,19 @@ export function formatDateTime(seconds) {
   }).format(instant)
 }
 
-export const filters = { formatNumber, formatDateTime }
+// A calendar day "YYYY-MM-DD" in the page's way of writing dates; anything else is '-'.
+export function formatDay(text) {
+  const found = /^(\d{4})-(\d{2})-(\d{2})$/.exec(String(text ?? ''))
+  if (!found) return '-'
+  const [year, month, day] = found.slice(1).map(Number)
+  const date = new Date(Date.UTC(year, month - 1, day))
+  if (date.getUTCMonth() !== month - 1) return '-'
+  return new Intl.DateTimeFormat(currentLocale(), {
+    year: 'numeric',
+    month: '2-digit',
+    day: '2-digit',
+    timeZone: 'UTC',
+  }).format(date)
+}
+
+export const filters = { formatNumber, formatDateTime, formatDay }

@@ -4,11 +4,12 @@ import { freshApp } from './helpers/freshApp.js'
 let i18n
 let formatNumber
 let formatDateTime
+let formatDay
 
 beforeEach(async () => {
   const app = await freshApp()
   i18n = app.i18n
-  ;({ formatNumber, formatDateTime } = await app.module('filters.js'))
+  ;({ formatNumber, formatDateTime, formatDay } = await app.module('filters.js'))
 })
 
 describe('formatNumber', () => {
@@ -39,5 +40,17 @@ describe('formatDateTime', () => {
 
   it.each([null, undefined, NaN, 'soon', 1e20])('shows %s as "-"', (value) => {
     expect(formatDateTime(value)).toBe('-')
+  })
+})
+
+describe('formatDay', () => {
+  it('writes the calendar day in the locale of the page', () => {
+    expect(formatDay('2026-02-01')).toBe('02/01/2026')
+    i18n.global.locale.value = 'de-DE'
+    expect(formatDay('2026-02-01')).toBe('01.02.2026')
+  })
+
+  it.each(['', null, '2026-02-30', '2026-2-1', '01.02.2026'])('shows %j as "-"', (value) => {
+    expect(formatDay(value)).toBe('-')
   })
 })

@@ -1,76 +1,16 @@
-import { onMounted, onUnmounted, ref } from 'vue'
-import { readJsonObject } from '../api/request.js'
-import { subscribeDbUpdates } from '../live/liveClient.js'
+import { usePagedList } from './usePagedList.js'
 
-const SEARCH_DELAY_MS = 300
-
+// The fill book, ten entries a page, newest first, each with its cylinder where it has one.
 export function useBlenderLog() {
-  const blenderPage = ref(0)
-  const blenderPageSize = 10
-  const blenderSearch = ref('')
-  const blenderItems = ref([])
-  const blenderTotal = ref(0)
-
-  let unsubscribe = null
-  let searchTimer = null
-
-  async function load() {
-    const query = new URLSearchParams({
-      limit: String(blenderPageSize),
-      offset: String(blenderPage.value * blenderPageSize),
-    })
-    if (blenderSearch.value !== '') query.append('q', blenderSearch.value)
-    const response = await fetch(`/api/measurements?${query}`)
-    if (!response.ok) throw new Error('fetch failed')
-    const answer = await readJsonObject(response)
-    const items = Array.isArray(answer.items) ? answer.items : []
-    blenderItems.value = items.filter((item) => item !== null && typeof item === 'object')
-    blenderTotal.value = Number.isFinite(answer.total) ? answer.total : 0
-  }
-
-  // A failed load keeps the rows on screen; the next change or search retries.
-  function reload() {
-    load().catch(() => {})
-  }
-
-  function blenderNextPage() {
-    if ((blenderPage.value + 1) * blenderPageSize >= blenderTotal.value) return
-    blenderPage.value += 1
-    reload()
-  }
-
-  function blenderPrevPage() {
-    if (blenderPage.value === 0) return
-    blenderPage.value -= 1
-    reload()
-  }
-
-  function blenderDebouncedReload() {
-    clearTimeout(searchTimer)
-    searchTimer = setTimeout(() => {
-      searchTimer = null
-      blenderPage.value = 0
-      reload()
-    }, SEARCH_DELAY_MS)
-  }
-
-  onMounted(() => {
-    unsubscribe = subscribeDbUpdates(reload)
-    reload()
-  })
-  onUnmounted(() => {
-    unsubscribe?.()
-    clearTimeout(searchTimer)
-  })
-
+  const log = usePagedList('/api/measurements', { pageSize: 10, query: { with: 'cylinder' } })
   return {
-    blenderPage,
-    blenderPageSize,
-    blenderSearch,
-    blenderItems,
-    blenderTotal,
-    blenderNextPage,
-    blenderPrevPage,
-    blenderDebouncedReload,
+    blenderPage: log.page,
+    blenderPageSize: log.pageSize,
+    blenderSearch: log.search,
+    blenderItems: log.items,
+    blenderTotal: log.total,
+    blenderNextPage: log.nextPage,
+    blenderPrevPage: log.prevPage,
+    blenderDebouncedReload: log.debouncedReload,
   }
 }

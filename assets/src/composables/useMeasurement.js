@@ -45,6 +45,8 @@ export function isValidOxygenHelium(oxygen, helium) {
 const trimmed = (name) => String(name ?? '').trim()
 
 // An entry with an id is a correction of its user-editable fields; without one it is new.
+// A cylinder id links the entry to that cylinder; without one a new entry has none and a
+// corrected entry keeps its own.
 async function saveMeasurement(
   id,
   timestamp,
@@ -56,13 +58,15 @@ async function saveMeasurement(
   mod,
   blender,
   customer,
+  cylinderId = '',
 ) {
   const names = { blender: trimmed(blender), customer: trimmed(customer) }
+  const link = cylinderId ? { cylinderId } : {}
   if (id) {
-    await sendJson('/api/measurements', 'PUT', { id, tankPressure, mod, ...names }, 200)
+    await sendJson('/api/measurements', 'PUT', { id, tankPressure, mod, ...names, ...link }, 200)
   } else {
     const reading = { timestamp, oxygen, helium, temperature, pressure }
-    await sendJson('/api/measurements', 'POST', { ...reading, tankPressure, mod, ...names }, 201)
+    await sendJson('/api/measurements', 'POST', { ...reading, tankPressure, mod, ...names, ...link }, 201)
   }
 }
 

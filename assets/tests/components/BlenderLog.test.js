@@ -105,6 +105,6 @@ describe('BlenderLog', () => {
     } finally {
       vi.useRealTimers()
     }
-    expect(vi.mocked(fetch).mock.calls.at(-1)[0]).toBe('/api/measurements?limit=10&offset=0&q=m%C3%BC')
+    expect(vi.mocked(fetch).mock.calls.at(-1)[0]).toBe('/api/measurements?limit=10&offset=0&q=m%C3%BC&with=cylinder')
   })
 })

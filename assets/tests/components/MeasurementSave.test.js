@@ -1,5 +1,5 @@
 import { flushPromises } from '@vue/test-utils'
-import { beforeEach, describe, expect, it } from 'vitest'
+import { afterEach, beforeEach, describe, expect, it, vi } from 'vitest'
 import { deferred, jsonResponse, settingsRoutes, stubFetch } from '../helpers/fakeServer.js'
 import { freshApp } from '../helpers/freshApp.js'
 import { press } from '../helpers/keys.js'
@@ -249,5 +249,193 @@ describe('keys', () => {
     await flushPromises()
     expect(saves()).toHaveLength(0)
     expect(wrapper.emitted('close')).toBeUndefined()
+  })
+})
+
+describe('a cylinder', () => {
+  const anna = {
+    id: '3',
+    serial: '12345',
+    owner: 'Anna Muster',
+    capacity: 12,
+    workingPressure: 232,
+    material: 'steel',
+    hydroDue: '2029-05',
+    inspectionDue: '2026-11',
+    oxygenCleanSince: '',
+    notes: '',
+    retired: false,
+    findings: [],
+  }
+  const nitrox = { ...reading, oxygen: 50 }
+  const overdue = { code: 'inspection_overdue', severity: 'stop', due: '2026-11' }
+  const oxygen = { code: 'oxygen_service', severity: 'stop' }
+  const soon = { code: 'hydro_due_soon', severity: 'note', due: '2027-01' }
+
+  let found
+
+  beforeEach(() => {
+    vi.useFakeTimers({ toFake: ['setTimeout', 'clearTimeout'] })
+    found = () => []
+    routes['GET /api/cylinders'] = () => jsonResponse(200, { items: [anna], total: 1 })
+    routes['GET /api/cylinders/check'] = (request) => jsonResponse(200, { findings: found(request) })
+  })
+
+  afterEach(() => {
+    vi.useRealTimers()
+  })
+
+  const checks = () => requests.filter((r) => r.url.startsWith('/api/cylinders/check')).map((r) => r.url)
+  const shownFindings = (wrapper) => wrapper.findAll('.finding').map((f) => [f.classes()[1], f.text()])
+  const submitButton = (wrapper) => wrapper.find('button[type=submit]')
+
+  async function pick(wrapper, text = '123') {
+    const input = wrapper.find('#cylinder')
+    input.element.focus()
+    await input.setValue(text)
+    vi.advanceTimersByTime(300)
+    await flushPromises()
+    press('ArrowDown', input.element)
+    const enter = press('Enter', input.element)
+    await flushPromises()
+    return enter
+  }
+
+  it('is picked by keyboard without saving, names an empty customer, is checked and posted', async () => {
+    const wrapper = await openDialog(reading)
+    await pick(wrapper)
+    expect(saves()).toHaveLength(0)
+    expect(value(wrapper, 'cylinder')).toBe('12345')
+    expect(value(wrapper, 'customer')).toBe('Anna Muster')
+    expect(checks()).toEqual(['/api/cylinders/check?id=3&oxygen=20.94&tankPressure=0'])
+    expect(wrapper.find('.cylinder-clean').text()).toBe('✓ No finding')
+
+    await wrapper.find('#tankPressure').setValue('200')
+    await flushPromises()
+    expect(checks().at(-1)).toBe('/api/cylinders/check?id=3&oxygen=20.94&tankPressure=200')
+    await wrapper.find('form').trigger('submit')
+    await flushPromises()
+    expect(saves()[0].body).toMatchObject({ tankPressure: 200, customer: 'Anna Muster', cylinderId: '3' })
+  })
+
+  it('leaves a typed customer as it is', async () => {
+    const wrapper = await openDialog(reading)
+    await wrapper.find('#customer').setValue('Bob')
+    await pick(wrapper)
+    expect(value(wrapper, 'customer')).toBe('Bob')
+  })
+
+  it('shows notes in amber and saves as usual', async () => {
+    found = () => [soon]
+    const wrapper = await openDialog(nitrox)
+    await pick(wrapper)
+    expect(shownFindings(wrapper)).toEqual([['finding-note', 'Note Hydro due 01/2027']])
+    expect(submitButton(wrapper).text()).toBe('Save')
+    expect(submitButton(wrapper).attributes('disabled')).toBeUndefined()
+  })
+
+  it('with a stop finding saves anyway only once the finding is ticked as seen', async () => {
+    found = () => [overdue, oxygen]
+    const wrapper = await openDialog(nitrox)
+    await pick(wrapper)
+    await wrapper.find('#tankPressure').setValue('200')
+    await flushPromises()
+    expect(shownFindings(wrapper)).toEqual([
+      ['finding-stop', 'Stop Inspection due since 11/2026'],
+      ['finding-stop', 'Stop not oxygen clean – 50.0 % O₂'],
+    ])
+    expect(submitButton(wrapper).text()).toBe('Save anyway')
+    expect(submitButton(wrapper).attributes('disabled')).toBeDefined()
+
+    press('Enter')
+    await flushPromises()
+    expect(saves()).toHaveLength(0)
+    expect(wrapper.find('.error-message').text()).toBe('Please confirm first that you have seen the finding')
+    expect(document.activeElement.id).toBe('finding-seen')
+
+    await wrapper.find('#finding-seen').setValue(true)
+    expect(submitButton(wrapper).attributes('disabled')).toBeUndefined()
+    await wrapper.find('form').trigger('submit')
+    await flushPromises()
+    expect(saves()[0].body).toMatchObject({ cylinderId: '3' })
+    expect(wrapper.emitted('close')).toHaveLength(1)
+  })
+
+  it('asks for the tick again when the stop findings change, not when they stay', async () => {
+    const overPressure = { code: 'over_working_pressure', severity: 'stop' }
+    found = (request) => (request.url.endsWith('tankPressure=300') ? [oxygen, overPressure] : [oxygen])
+    const wrapper = await openDialog(nitrox)
+    await pick(wrapper)
+    await wrapper.find('#finding-seen').setValue(true)
+    await wrapper.find('#tankPressure').setValue('200')
+    await flushPromises()
+    expect(wrapper.find('#finding-seen').element.checked).toBe(true)
+    await wrapper.find('#tankPressure').setValue('300')
+    await flushPromises()
+    expect(shownFindings(wrapper).at(-1)).toEqual(['finding-stop', 'Stop above working pressure 232 bar'])
+    expect(wrapper.find('#finding-seen').element.checked).toBe(false)
+  })
+
+  it('decides on the answer for the fill as it is, even when saving comes first', async () => {
+    const answer = deferred()
+    routes['GET /api/cylinders/check'] = () => answer.promise.then(() => jsonResponse(200, { findings: [oxygen] }))
+    const wrapper = await openDialog(nitrox)
+    await pick(wrapper)
+    await wrapper.find('#tankPressure').setValue('200')
+    await wrapper.find('form').trigger('submit')
+    answer.resolve()
+    await flushPromises()
+    expect(saves()).toHaveLength(0)
+    expect(wrapper.find('.error-message').text()).toBe('Please confirm first that you have seen the finding')
+  })
+
+  it('adds a cylinder that is not registered yet and picks it', async () => {
+    routes['GET /api/cylinders'] = () => jsonResponse(200, { items: [], total: 0 })
+    routes['GET /api/cylinders/rules'] = () =>
+      jsonResponse(200, { hydroMonths: 60, inspectionMonths: 30, oxygenCleanMonths: 12, oxygenThreshold: 40, dueSoonDays: 30 })
+    routes['POST /api/cylinders'] = (request) =>
+      jsonResponse(201, { id: '9', ...request.body, created: 1, changed: 1, findings: [] })
+    const wrapper = await openDialog(reading)
+    await wrapper.find('#cylinder').setValue(' NEW-1 ')
+    vi.advanceTimersByTime(300)
+    await flushPromises()
+    expect(wrapper.find('.picker-empty').text()).toBe('No cylinder found')
+
+    await wrapper.find('.btn-quiet').trigger('click')
+    await flushPromises()
+    const editor = wrapper.findAll('[role=dialog]').at(-1)
+    expect(editor.attributes('aria-label')).toBe('New cylinder')
+    expect(value(wrapper, 'cylinder-serial')).toBe('NEW-1')
+    await wrapper.find('#cylinder-owner').setValue('Dora')
+    await wrapper.find('#cylinder-capacity').setValue('11.1')
+    await wrapper.find('#cylinder-working-pressure').setValue('207')
+    await wrapper.find('#cylinder-last-hydro').setValue('2024-05')
+    await wrapper.find('#cylinder-last-inspection').setValue('2026-01')
+    press('Enter', wrapper.find('#cylinder-owner').element)
+    await flushPromises()
+
+    expect(wrapper.findAll('[role=dialog]')).toHaveLength(1)
+    expect(value(wrapper, 'cylinder')).toBe('NEW-1')
+    expect(value(wrapper, 'customer')).toBe('Dora')
+    expect(checks()).toEqual(['/api/cylinders/check?id=9&oxygen=20.94&tankPressure=0'])
+    expect(saves()).toHaveLength(0)
+  })
+
+  it('of an edited entry stays linked unless another one is picked', async () => {
+    const linked = { ...stored, cylinder: { id: '5', serial: '12400', findings: [oxygen] } }
+    const wrapper = await openDialog(linked)
+    expect(value(wrapper, 'cylinder')).toBe('12400')
+    expect(checks()).toEqual([])
+    await wrapper.find('form').trigger('submit')
+    await flushPromises()
+    expect(saves()[0].body).not.toHaveProperty('cylinderId')
+
+    await wrapper.setProps({ showDialog: false })
+    await wrapper.setProps({ showDialog: true, dialogData: linked })
+    await pick(wrapper)
+    expect(value(wrapper, 'customer')).toBe('Carl')
+    await wrapper.find('form').trigger('submit')
+    await flushPromises()
+    expect(saves()[1].body).toEqual({ id: '7', tankPressure: 232, mod: 33, blender: 'Bert', customer: 'Carl', cylinderId: '3' })
   })
 })

@@ -1,0 +1,67 @@
+import { onMounted, onUnmounted, ref } from 'vue'
+import { getJson } from '../api/request.js'
+import { subscribeDbUpdates } from '../live/liveClient.js'
+
+export const SEARCH_DELAY_MS = 300
+
+// One page at a time of a list the server pages ({ items, total } for limit and offset),
+// with a search sent 300 ms after the last key. `query` holds the list's fixed parameters.
+// Loads on mount and again whenever the database changes.
+export function usePagedList(path, { pageSize, query = {} }) {
+  const page = ref(0)
+  const search = ref('')
+  const items = ref([])
+  const total = ref(0)
+
+  let unsubscribe = null
+  let searchTimer = null
+
+  async function load() {
+    const params = new URLSearchParams({ limit: String(pageSize), offset: String(page.value * pageSize) })
+    if (search.value !== '') params.append('q', search.value)
+    for (const [name, value] of Object.entries(query)) params.append(name, value)
+    const answer = await getJson(`${path}?${params}`)
+    const list = Array.isArray(answer.items) ? answer.items : []
+    items.value = list.filter((item) => item !== null && typeof item === 'object')
+    total.value = Number.isFinite(answer.total) ? answer.total : 0
+  }
+
+  // A failed load keeps the rows on screen; the next change or search retries.
+  function reload() {
+    load().catch(() => {})
+  }
+
+  const hasNextPage = () => (page.value + 1) * pageSize < total.value
+
+  function nextPage() {
+    if (!hasNextPage()) return
+    page.value += 1
+    reload()
+  }
+
+  function prevPage() {
+    if (page.value === 0) return
+    page.value -= 1
+    reload()
+  }
+
+  function debouncedReload() {
+    clearTimeout(searchTimer)
+    searchTimer = setTimeout(() => {
+      searchTimer = null
+      page.value = 0
+      reload()
+    }, SEARCH_DELAY_MS)
+  }
+
+  onMounted(() => {
+    unsubscribe = subscribeDbUpdates(reload)
+    reload()
+  })
+  onUnmounted(() => {
+    unsubscribe?.()
+    clearTimeout(searchTimer)
+  })
+
+  return { page, pageSize, search, items, total, reload, nextPage, prevPage, debouncedReload }
+}
