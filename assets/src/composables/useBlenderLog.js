@@ -5,10 +5,10 @@ export function useBlenderLog() {
   const log = usePagedList('/api/measurements', { pageSize: 10, query: { with: 'cylinder' } })
   return {
     blenderPage: log.page,
-    blenderPageSize: log.pageSize,
     blenderSearch: log.search,
     blenderItems: log.items,
     blenderTotal: log.total,
+    blenderHasNext: log.hasNext,
     blenderNextPage: log.nextPage,
     blenderPrevPage: log.prevPage,
     blenderDebouncedReload: log.debouncedReload,

@@ -1,4 +1,4 @@
-import { onMounted, onUnmounted, ref } from 'vue'
+import { computed, onMounted, onUnmounted, ref } from 'vue'
 import { getJson } from '../api/request.js'
 import { subscribeDbUpdates } from '../live/liveClient.js'
 
@@ -31,10 +31,10 @@ export function usePagedList(path, { pageSize, query = {} }) {
     load().catch(() => {})
   }
 
-  const hasNextPage = () => (page.value + 1) * pageSize < total.value
+  const hasNext = computed(() => (page.value + 1) * pageSize < total.value)
 
   function nextPage() {
-    if (!hasNextPage()) return
+    if (!hasNext.value) return
     page.value += 1
     reload()
   }
@@ -63,5 +63,5 @@ export function usePagedList(path, { pageSize, query = {} }) {
     clearTimeout(searchTimer)
   })
 
-  return { page, pageSize, search, items, total, reload, nextPage, prevPage, debouncedReload }
+  return { page, pageSize, search, items, total, hasNext, reload, nextPage, prevPage, debouncedReload }
 }

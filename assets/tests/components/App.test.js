@@ -49,4 +49,31 @@ describe('App', () => {
     await flushPromises()
     expect(wrapper.findAll('.sample-value').map((v) => v.text())).toEqual(['21.0', '-', '-', '-'])
   })
+
+  it('switches between the fill station and the cylinders from the header, keeping the station alive', async () => {
+    stubFetch({
+      ...settingsRoutes({ language: 'en' }),
+      'GET /api/version': () => jsonResponse(200, { version: '2.0.0' }),
+      'GET /api/shutdown': () => jsonResponse(200, { available: false }),
+      'GET /api/measurements': () => jsonResponse(200, { items: [], total: 0 }),
+      'GET /api/cylinders': () => jsonResponse(200, { items: [], total: 0 }),
+    })
+    const wrapper = await mountApp()
+    const nav = wrapper.find('nav')
+    expect(nav.attributes('aria-label')).toBe('View')
+    const [station, cylinders] = nav.findAll('button')
+    expect([station.text(), station.attributes('aria-current')]).toEqual(['Fill station', 'page'])
+
+    await cylinders.trigger('click')
+    await flushPromises()
+    expect(cylinders.attributes('aria-current')).toBe('page')
+    expect(station.attributes('aria-current')).toBeUndefined()
+    expect(wrapper.find('.cylinder-register h2').text()).toBe('Cylinders')
+    expect(wrapper.find('.sample-latest').isVisible()).toBe(false)
+    expect(FakeWebSocket.instances).toHaveLength(1)
+
+    await station.trigger('click')
+    expect(wrapper.find('.cylinder-register').exists()).toBe(false)
+    expect(wrapper.find('.sample-latest').isVisible()).toBe(true)
+  })
 })

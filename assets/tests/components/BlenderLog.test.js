@@ -96,6 +96,37 @@ describe('BlenderLog', () => {
     expect(wrapper.find('#helium').element.value).toBe('35')
   })
 
+  it('shows the cylinder under the customer and marks a fill saved with stop findings, in words', async () => {
+    const stops = [
+      { code: 'inspection_overdue', severity: 'stop', due: '2026-11' },
+      { code: 'oxygen_service', severity: 'stop' },
+      { code: 'hydro_due_soon', severity: 'note', due: '2027-01' },
+    ]
+    const items = [
+      { ...entry, id: '9', oxygen: 50, cylinder: { id: '3', serial: '12345', findings: stops } },
+      { ...entry, id: '8', cylinder: { id: '3', serial: '12345', findings: [stops[2]] } },
+      { ...entry, id: '7' },
+    ]
+    const wrapper = await mountLog({ list: { items, total: 3 } })
+    const customerCells = wrapper.findAll('tbody tr').map((row) => row.findAll('td')[5])
+    expect(customerCells.map((cell) => cell.find('.log-cylinder').exists())).toEqual([true, true, false])
+    expect(customerCells[1].find('.log-cylinder').text()).toBe('12345')
+    const mark = customerCells[0].find('.finding-mark')
+    const listed = 'Inspection due since 11/2026; not oxygen clean – 50.0 % O₂; Hydro due 01/2027'
+    expect(mark.attributes('title')).toBe(listed)
+    expect(mark.find('.visually-hidden').text()).toBe(`: ${listed}`)
+    expect(mark.text().startsWith('⚠ Finding')).toBe(true)
+    expect(customerCells[1].find('.finding-mark').exists()).toBe(false)
+
+    app.i18n.global.locale.value = 'de-DE'
+    await flushPromises()
+    expect(mark.text().startsWith('⚠ Befund')).toBe(true)
+
+    await wrapper.findAll('.edit-btn')[0].trigger('click')
+    await flushPromises()
+    expect(wrapper.find('#cylinder').element.value).toBe('12345')
+  })
+
   it('reloads on input after the pause, from the search field', async () => {
     const wrapper = await mountLog()
     vi.useFakeTimers()

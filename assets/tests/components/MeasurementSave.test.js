@@ -1,6 +1,6 @@
 import { flushPromises } from '@vue/test-utils'
 import { afterEach, beforeEach, describe, expect, it, vi } from 'vitest'
-import { deferred, jsonResponse, settingsRoutes, stubFetch } from '../helpers/fakeServer.js'
+import { cylinderAnswer, deferred, jsonResponse, rulesAnswer, settingsRoutes, stubFetch } from '../helpers/fakeServer.js'
 import { freshApp } from '../helpers/freshApp.js'
 import { press } from '../helpers/keys.js'
 
@@ -253,20 +253,7 @@ describe('keys', () => {
 })
 
 describe('a cylinder', () => {
-  const anna = {
-    id: '3',
-    serial: '12345',
-    owner: 'Anna Muster',
-    capacity: 12,
-    workingPressure: 232,
-    material: 'steel',
-    hydroDue: '2029-05',
-    inspectionDue: '2026-11',
-    oxygenCleanSince: '',
-    notes: '',
-    retired: false,
-    findings: [],
-  }
+  const anna = cylinderAnswer({ inspectionDue: '2026-11', oxygenCleanSince: '' })
   const nitrox = { ...reading, oxygen: 50 }
   const overdue = { code: 'inspection_overdue', severity: 'stop', due: '2026-11' }
   const oxygen = { code: 'oxygen_service', severity: 'stop' }
@@ -391,8 +378,7 @@ describe('a cylinder', () => {
 
   it('adds a cylinder that is not registered yet and picks it', async () => {
     routes['GET /api/cylinders'] = () => jsonResponse(200, { items: [], total: 0 })
-    routes['GET /api/cylinders/rules'] = () =>
-      jsonResponse(200, { hydroMonths: 60, inspectionMonths: 30, oxygenCleanMonths: 12, oxygenThreshold: 40, dueSoonDays: 30 })
+    routes['GET /api/cylinders/rules'] = () => jsonResponse(200, rulesAnswer())
     routes['POST /api/cylinders'] = (request) =>
       jsonResponse(201, { id: '9', ...request.body, created: 1, changed: 1, findings: [] })
     const wrapper = await openDialog(reading)

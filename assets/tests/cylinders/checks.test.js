@@ -1,4 +1,5 @@
 import { beforeEach, describe, expect, it } from 'vitest'
+import { cylinderAnswer, rulesAnswer } from '../helpers/fakeServer.js'
 import { freshApp } from '../helpers/freshApp.js'
 
 let app
@@ -9,18 +10,8 @@ beforeEach(async () => {
   checks = await app.module('cylinders/checks.js')
 })
 
-const cylinder = {
-  serial: ' 12345 ',
-  owner: 'Anna Muster',
-  capacity: 12,
-  workingPressure: 232,
-  material: 'steel',
-  hydroDue: '2029-05',
-  inspectionDue: '2027-11',
-  oxygenCleanSince: '',
-  notes: '',
-}
-const rules = { hydroMonths: 60, inspectionMonths: 30, oxygenCleanMonths: 12, oxygenThreshold: 40, dueSoonDays: 30 }
+const cylinder = cylinderAnswer({ serial: ' 12345 ', oxygenCleanSince: '' })
+const rules = rulesAnswer()
 
 const range = (min, max) => `The value must be between ${min} and ${max}`
 const WHOLE = 'The value must be a whole number'

@@ -64,3 +64,30 @@ export const settingsRoutes = (overrides = {}) => ({
   'GET /api/settings/values': () =>
     jsonResponse(200, { serialPorts: ['/dev/ttyACM0'], printers: ['', 'Zebra'] }),
 })
+
+export const cylinderAnswer = (overrides = {}) => ({
+  id: '3',
+  serial: '12345',
+  owner: 'Anna Muster',
+  capacity: 12,
+  workingPressure: 232,
+  material: 'steel',
+  hydroDue: '2029-05',
+  inspectionDue: '2027-11',
+  oxygenCleanSince: '2026-02-01',
+  notes: '',
+  retired: false,
+  created: 1765000000,
+  changed: 1765000000,
+  findings: [],
+  ...overrides,
+})
+
+export const rulesAnswer = (overrides = {}) => ({
+  hydroMonths: 60,
+  inspectionMonths: 30,
+  oxygenCleanMonths: 12,
+  oxygenThreshold: 40,
+  dueSoonDays: 30,
+  ...overrides,
+})

@@ -1,0 +1,175 @@
+import { flushPromises } from '@vue/test-utils'
+import { beforeEach, describe, expect, it } from 'vitest'
+import { cylinderAnswer, deferred, jsonResponse, rulesAnswer, stubFetch } from '../helpers/fakeServer.js'
+import { freshApp } from '../helpers/freshApp.js'
+import { press } from '../helpers/keys.js'
+
+const stored = cylinderAnswer()
+
+let app
+let routes
+let requests
+let CylinderEditor
+
+beforeEach(async () => {
+  routes = {
+    'GET /api/cylinders/rules': () => jsonResponse(200, rulesAnswer()),
+    'POST /api/cylinders': (request) => jsonResponse(201, { id: '9', ...request.body, findings: [] }),
+    'PUT /api/cylinders': (request) => jsonResponse(200, { ...stored, ...request.body }),
+  }
+  requests = stubFetch(routes)
+  app = await freshApp()
+  CylinderEditor = await app.load('components/CylinderEditor.vue')
+})
+
+async function openEditor(props = {}) {
+  const wrapper = app.mount(CylinderEditor, { props: { showDialog: true, ...props } })
+  await flushPromises()
+  return wrapper
+}
+
+const value = (wrapper, id) => wrapper.find(`#${id}`).element.value
+const sent = () => requests.filter((r) => r.url === '/api/cylinders')
+
+async function fillRequired(wrapper) {
+  await wrapper.find('#cylinder-capacity').setValue('12')
+  await wrapper.find('#cylinder-working-pressure').setValue('232')
+  await wrapper.find('#cylinder-hydro-due').setValue('2029-05')
+  await wrapper.find('#cylinder-inspection-due').setValue('2027-11')
+}
+
+describe('the last test helper', () => {
+  it.each([
+    ['cylinder-last-hydro', '2024-05', 'cylinder-hydro-due', '2029-05'],
+    ['cylinder-last-hydro', '2021-12', 'cylinder-hydro-due', '2026-12'],
+    ['cylinder-last-inspection', '2024-08', 'cylinder-inspection-due', '2027-02'],
+    ['cylinder-last-inspection', '2025-07', 'cylinder-inspection-due', '2028-01'],
+  ])('turns %s %s into %s %s with the shop rules', async (lastId, last, dueId, due) => {
+    const wrapper = await openEditor({ serial: 'X' })
+    await wrapper.find(`#${lastId}`).setValue(last)
+    expect(value(wrapper, dueId)).toBe(due)
+  })
+
+  it('follows the rules the server has and says so', async () => {
+    routes['GET /api/cylinders/rules'] = () => jsonResponse(200, rulesAnswer({ hydroMonths: 120 }))
+    const wrapper = await openEditor()
+    expect(wrapper.find('#cylinder-last-hydro-hint').text()).toBe('Fills the due month: month of the test + 120 months')
+    await wrapper.find('#cylinder-last-hydro').setValue('2020-02')
+    expect(value(wrapper, 'cylinder-hydro-due')).toBe('2030-02')
+  })
+
+  it('stays off while the page knows no rules, and the form still saves', async () => {
+    routes['GET /api/cylinders/rules'] = () => jsonResponse(500, { status: 'error', error: 'database busy' })
+    const wrapper = await openEditor({ serial: 'X' })
+    expect(wrapper.find('#cylinder-last-inspection').attributes('disabled')).toBeDefined()
+    expect(wrapper.find('#cylinder-last-inspection-hint').text()).toBe('')
+    await fillRequired(wrapper)
+    await wrapper.find('form').trigger('submit')
+    await flushPromises()
+    expect(sent()).toHaveLength(1)
+  })
+
+  it('leaves a due month alone while the last test is not a whole month yet', async () => {
+    const wrapper = await openEditor({ cylinder: stored })
+    await wrapper.find('#cylinder-last-hydro').setValue('2024-1')
+    expect(value(wrapper, 'cylinder-hydro-due')).toBe('2029-05')
+  })
+})
+
+describe('adding', () => {
+  it('starts from the typed serial and posts the fields the register keeps', async () => {
+    const wrapper = await openEditor({ serial: ' 12345 ' })
+    expect(wrapper.find('[role=dialog]').attributes('aria-label')).toBe('New cylinder')
+    expect(value(wrapper, 'cylinder-serial')).toBe('12345')
+    expect(wrapper.find('#cylinder-retired').exists()).toBe(false)
+    await wrapper.find('#cylinder-owner').setValue(' Anna Muster ')
+    await fillRequired(wrapper)
+    await wrapper.find('#cylinder-material').setValue('aluminium')
+    await wrapper.find('#cylinder-oxygen-clean-since').setValue('2026-02-01')
+    await wrapper.find('form').trigger('submit')
+    await flushPromises()
+
+    expect(sent()[0].method).toBe('POST')
+    expect(sent()[0].body).toEqual({
+      serial: '12345',
+      owner: 'Anna Muster',
+      capacity: 12,
+      workingPressure: 232,
+      material: 'aluminium',
+      hydroDue: '2029-05',
+      inspectionDue: '2027-11',
+      oxygenCleanSince: '2026-02-01',
+      notes: '',
+      retired: false,
+    })
+    expect(wrapper.emitted('saved')[0][0]).toMatchObject({ id: '9', serial: '12345' })
+    expect(wrapper.emitted('close')).toHaveLength(1)
+  })
+
+  it('checks the fields first: messages, the first failing field focused, nothing sent', async () => {
+    const wrapper = await openEditor()
+    await wrapper.find('#cylinder-capacity').setValue('60')
+    press('Enter')
+    await flushPromises()
+    expect(wrapper.findAll('.field-error').map((e) => e.text())).toEqual([
+      'This field is required',
+      'The value must be between 0.1 and 50',
+      'The value must be between 1 and 350',
+      'Please enter a month as YYYY-MM',
+      'Please enter a month as YYYY-MM',
+    ])
+    expect(document.activeElement.id).toBe('cylinder-serial')
+    expect(wrapper.find('.error-message').text()).toBe('Please fill in all required fields')
+    expect(sent()).toHaveLength(0)
+  })
+
+  it('puts a serial that is taken at its field, and shows any other refusal in the words of the server', async () => {
+    routes['POST /api/cylinders'] = () =>
+      jsonResponse(409, { status: 'error', error: 'a cylinder with this serial number exists' })
+    const wrapper = await openEditor({ serial: '12345' })
+    await fillRequired(wrapper)
+    await wrapper.find('form').trigger('submit')
+    await flushPromises()
+    expect(wrapper.find('.field-error').text()).toBe('A cylinder with this serial number exists')
+    expect(wrapper.find('.error-message').exists()).toBe(false)
+    expect(document.activeElement.id).toBe('cylinder-serial')
+
+    routes['POST /api/cylinders'] = () => jsonResponse(400, { status: 'error', error: 'hydro due must be a month YYYY-MM' })
+    app.i18n.global.locale.value = 'de-DE'
+    await wrapper.find('#cylinder-serial').setValue('12346')
+    await wrapper.find('form').trigger('submit')
+    await flushPromises()
+    expect(wrapper.find('.error-message').text()).toBe('Der Server hat abgelehnt: hydro due must be a month YYYY-MM')
+    expect(wrapper.emitted('close')).toBeUndefined()
+  })
+})
+
+describe('changing', () => {
+  it('starts from the cylinder, can retire it, and puts it with its id', async () => {
+    const wrapper = await openEditor({ cylinder: stored })
+    expect(wrapper.find('[role=dialog]').attributes('aria-label')).toBe('Edit cylinder')
+    expect(
+      ['serial', 'owner', 'capacity', 'working-pressure', 'hydro-due', 'inspection-due', 'oxygen-clean-since'].map(
+        (field) => value(wrapper, `cylinder-${field}`),
+      ),
+    ).toEqual(['12345', 'Anna Muster', '12', '232', '2029-05', '2027-11', '2026-02-01'])
+    await wrapper.find('#cylinder-retired').setValue(true)
+    await wrapper.find('#cylinder-notes').setValue('Ventil getauscht')
+    await wrapper.find('form').trigger('submit')
+    await flushPromises()
+    expect(sent()[0].method).toBe('PUT')
+    expect(sent()[0].body).toMatchObject({ id: '3', notes: 'Ventil getauscht', retired: true, serial: '12345' })
+  })
+
+  it('ignores Enter while the request is under way', async () => {
+    const answer = deferred()
+    routes['PUT /api/cylinders'] = () => answer.promise
+    const wrapper = await openEditor({ cylinder: stored })
+    await wrapper.find('form').trigger('submit')
+    expect(wrapper.find('button[type=submit]').text()).toBe('Saving...')
+    expect(press('Enter').defaultPrevented).toBe(false)
+    answer.resolve(jsonResponse(200, stored))
+    await flushPromises()
+    expect(sent()).toHaveLength(1)
+  })
+})
