@@ -57,8 +57,8 @@ describe('CylinderRegister', () => {
     expect(listUrls()).toEqual(['/api/cylinders?limit=20&offset=0'])
     expect(rows(wrapper)[0].slice(0, 9)).toEqual([
       'A-1',
-      'Anna Muster',
       'in test',
+      'Anna Muster',
       '05/2029',
       '11/2027',
       '02/01/2026',
