@@ -111,6 +111,7 @@ export default {
     noMatch: 'Keine Flasche gefunden',
     checking: 'Flasche wird geprüft …',
     checkFailed: 'Die Flasche konnte nicht geprüft werden',
+    pickCylinder: 'Bitte eine Flasche aus der Liste wählen oder das Feld leeren',
     saveAnyway: 'Trotzdem speichern',
     findingSeen: 'Befund gesehen',
     findingNotSeen: 'Bitte bestätigen Sie zuerst, dass Sie den Befund gesehen haben',

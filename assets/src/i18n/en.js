@@ -110,6 +110,7 @@ export default {
     noMatch: 'No cylinder found',
     checking: 'Checking the cylinder …',
     checkFailed: 'The cylinder could not be checked',
+    pickCylinder: 'Please pick a cylinder from the list or clear the field',
     saveAnyway: 'Save anyway',
     findingSeen: 'Finding seen',
     findingNotSeen: 'Please confirm first that you have seen the finding',

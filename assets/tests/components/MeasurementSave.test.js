@@ -305,6 +305,25 @@ describe('a cylinder', () => {
     expect(saves()[0].body).toMatchObject({ tankPressure: 200, customer: 'Anna Muster', cylinderId: '3' })
   })
 
+  it('refuses typed words that name no picked cylinder, and saves without one once they are gone', async () => {
+    const wrapper = await openDialog(reading)
+    await wrapper.find('#tankPressure').setValue('200')
+    await wrapper.find('#customer').setValue('Bob')
+    await wrapper.find('#cylinder').setValue('12345')
+    await wrapper.find('form').trigger('submit')
+    await flushPromises()
+    expect(wrapper.find('.field-error').text()).toBe('Please pick a cylinder from the list or clear the field')
+    expect(wrapper.find('#cylinder').classes()).toContain('input-error')
+    expect(document.activeElement.id).toBe('cylinder')
+    expect(saves()).toHaveLength(0)
+
+    await wrapper.find('#cylinder').setValue('')
+    expect(wrapper.find('.field-error').exists()).toBe(false)
+    await wrapper.find('form').trigger('submit')
+    await flushPromises()
+    expect(saves()[0].body).not.toHaveProperty('cylinderId')
+  })
+
   it('leaves a typed customer as it is', async () => {
     const wrapper = await openDialog(reading)
     await wrapper.find('#customer').setValue('Bob')
