@@ -57,6 +57,9 @@ struct Options {
 
 // The budgets of DESIGN.md section 8 are set for this many clients.
 constexpr int budgetClients = 200;
+// The register the round works on, and the rows of its import.
+constexpr int registerCount = 10000;
+constexpr int importRows = 5000;
 
 // One figure of the table, with the values of every round; the table lists
 // them in the order they were first measured.
@@ -277,6 +280,23 @@ void slowClients(Results& results, const Options& options, unsigned short port) 
   results.record(prefix + "max", "us", measured.maxUs);
 }
 
+// The time of one import of rows new cylinders, from the request's first
+// byte to the whole answer.
+double measureImport(unsigned short port, int first, int rows) {
+  const std::string csv = registerCsv(first, rows);
+  const std::string request = "POST /api/cylinders/import HTTP/1.1\r\nHost: 127.0.0.1\r\nConnection: close\r\n"
+                              "Content-Type: text/csv\r\nContent-Length: " +
+                              std::to_string(csv.size()) + "\r\n\r\n" + csv;
+  const auto began = Clock::now();
+  const auto answer = httpExchange(port, request);
+  const auto took = std::chrono::duration<double, std::milli>(Clock::now() - began).count();
+  const auto parsed = answer ? parseAnswer(*answer) : std::nullopt;
+  if (!parsed || parsed->status != 200 || parsed->body.find("\"added\":" + std::to_string(rows)) == std::string::npos) {
+    throw std::runtime_error("the import failed: " + answer.value_or("no answer"));
+  }
+  return took;
+}
+
 void runRound(const Options& options, const std::filesystem::path& templateDb, Results& results) {
   ScratchDir dir;
   std::filesystem::copy_file(templateDb, dir.path() / "tankwright.db");
@@ -324,6 +344,15 @@ void runRound(const Options& options, const std::filesystem::path& templateDb, R
     rate(results, options, "GET /api/measurements?limit=20&q=mu", base + "/api/measurements?limit=20&q=" + searchText,
          us);
     recordMemory(results, server, "after the list load");
+    rate(results, options, "GET /api/cylinders?limit=20 (10,000 cylinders)", base + "/api/cylinders?limit=20", us);
+    rate(results, options, "GET /api/cylinders?limit=20&q=koch (1,000 of 10,000)", base + "/api/cylinders?limit=20&q=koch",
+         us, "<= 100 us");
+    rate(results, options, "GET /api/cylinders/check", base + "/api/cylinders/check?id=5000&oxygen=32&tankPressure=200",
+         us, "<= 50 us");
+    recordMemory(results, server, "after the register load");
+    const auto imported = measureImport(port, registerCount + 1, importRows);
+    results.record("POST /api/cylinders/import, 5,000 new rows", "ms", imported, "< 1000 ms");
+    recordMemory(results, server, "after the import");
     if (!options.postScript.empty()) {
       rate(results, options, "POST /api/measurements", base + "/api/measurements", us, {}, options.postScript);
     }
@@ -334,6 +363,7 @@ void runRound(const Options& options, const std::filesystem::path& templateDb, R
   results.record("GET /api/backup while saving", "ms", backup->milliseconds);
   results.record("slowest save during the backup", "ms", backup->longestSaveMs, "about 100 ms");
   results.record("saves answered during the backup", "", backup->saves);
+  recordMemory(results, server, "after the backup");
 
   int connected = 0;
   std::int64_t nextTimestamp = Readings{}.firstTimestamp;
@@ -387,6 +417,10 @@ int main(int argc, char** argv) {
     const auto filling = Clock::now();
     if (auto filled = fillLog(templateDir.path(), options.entries); !filled) {
       std::cerr << "cannot make the log: " << filled.error().message() << '\n';
+      return 1;
+    }
+    if (auto filled = fillRegister(templateDir.path(), registerCount); !filled) {
+      std::cerr << "cannot make the register: " << filled.error().message() << '\n';
       return 1;
     }
     std::printf("log of %d entries made in %.0f ms\n", options.entries,

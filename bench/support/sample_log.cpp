@@ -4,6 +4,8 @@
 #include <random>
 #include <string_view>
 
+#include <fmt/format.h>
+
 #include "storage/measurement.hpp"
 #include "storage/saver.hpp"
 #include "storage/sqlite.hpp"
@@ -45,7 +47,41 @@ base::Result<> insertEntries(storage::sqlite::Database& db, int count) {
   return {};
 }
 
+std::string serial(int i) { return fmt::format("SN-{:05}", i); }
+
 }  // namespace
+
+base::Result<> fillRegister(const std::filesystem::path& dir, int count) {
+  auto db = storage::sqlite::Database::open((dir / "tankwright.db").string());
+  if (!db) return std::unexpected(db.error());
+  if (auto begun = db->exec("BEGIN"); !begun) return begun;
+  {
+    auto insert = db->prepare(
+        "INSERT INTO cylinders (serial, owner, capacity, working_pressure, material, hydro_due, inspection_due, "
+        "oxygen_clean_since, notes, retired, created, changed) VALUES (?, ?, 12.0, 232, 'steel', ?, ?, '', '', 0, "
+        "1600000000, 1600000000)");
+    if (!insert) return std::unexpected(insert.error());
+    for (int i = 1; i <= count; ++i) {
+      insert->bind(0, serial(i));
+      insert->bind(1, customers[static_cast<std::size_t>(i) % customers.size()]);
+      insert->bind(2, i % 10 == 0 ? "2020-01" : "2031-06");
+      insert->bind(3, "2028-03");
+      if (auto done = insert->step(); !done) return std::unexpected(done.error());
+      if (auto reset = insert->reset(); !reset) return reset;
+    }
+  }
+  if (auto committed = db->exec("COMMIT"); !committed) return committed;
+  return db->close();
+}
+
+std::string registerCsv(int first, int count) {
+  std::string csv = "Serial,Owner,Capacity l,Working pressure bar,Material,Hydro due,Inspection due\r\n";
+  for (int i = first; i < first + count; ++i) {
+    fmt::format_to(std::back_inserter(csv), "{},{},12.0,232,steel,2031-06,2028-03\r\n", serial(i),
+                   customers[static_cast<std::size_t>(i) % customers.size()]);
+  }
+  return csv;
+}
 
 base::Result<> fillLog(const std::filesystem::path& dir, int count) {
   const std::string file = (dir / "tankwright.db").string();

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <filesystem>
+#include <string>
 
 #include "base/error.hpp"
 
@@ -11,6 +12,13 @@ namespace tankwright::bench {
 // from a fixed set of names (about one in six matches the search "mu").
 // The same count always gives the same file contents.
 base::Result<> fillLog(const std::filesystem::path& dir, int count);
+
+// Adds count cylinders to the register of the file fillLog made: serials
+// "SN-00001" on, owners from the log's customers, every tenth out of test.
+base::Result<> fillRegister(const std::filesystem::path& dir, int count);
+
+// The same cylinders as a spreadsheet's CSV, their serials from first on.
+std::string registerCsv(int first, int count);
 
 // The search text the benchmarks use.
 inline constexpr const char* searchText = "mu";

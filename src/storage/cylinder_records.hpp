@@ -27,9 +27,16 @@ struct Fill {
   std::optional<CylinderLink> Cylinder;
 };
 
+// A cylinder with the shop's rules it is judged by, read together.
+struct JudgedCylinder {
+  cylinders::Cylinder Cylinder;
+  cylinders::Rules Rules;
+};
+
 struct CylinderPage {
   std::vector<cylinders::Cylinder> items;
   std::int64_t total = 0;
+  cylinders::Rules rules;  // as the page was read
 };
 
 // A save of a cylinder is refused, without an error, when its serial is

@@ -7,6 +7,7 @@
 #include "base/error.hpp"
 #include "storage/count_cache.hpp"
 #include "storage/page_marks.hpp"
+#include "storage/register_index.hpp"
 #include "storage/saver_provider.hpp"
 #include "storage/sqlite.hpp"
 
@@ -39,7 +40,7 @@ class Saver final : public SaverProvider {
                                                   std::int64_t offset) override;
   base::Result<CylinderPage> ListCylinders(std::int64_t limit, std::int64_t offset,
                                            const std::string& search) override;
-  base::Result<std::optional<cylinders::Cylinder>> GetCylinder(std::int64_t id) override;
+  base::Result<std::optional<JudgedCylinder>> GetCylinder(std::int64_t id) override;
   base::Result<CylinderSaved> SaveCylinder(const cylinders::Cylinder& cylinder, std::int64_t now) override;
   base::Result<ImportCounts> ImportCylinders(const std::vector<cylinders::Cylinder>& rows, std::int64_t now,
                                              bool dryRun) override;
@@ -53,6 +54,9 @@ class Saver final : public SaverProvider {
   base::Result<> linkCylinder(std::string_view measurementId, const CylinderLink& link);
   base::Result<std::optional<cylinders::Cylinder>> findCylinder(std::string_view column, std::int64_t id,
                                                                 std::string_view serial);
+  base::Result<cylinders::Rules> readRules();
+  base::Result<CylinderPage> listCylindersInSnapshot(std::int64_t limit, std::int64_t offset,
+                                                     const std::string& search);
   base::Result<> writeCylinder(const cylinders::Cylinder& cylinder, std::int64_t now);
   // Forgets what was kept about the log's pages: after every write of ours.
   void forgetPages();
@@ -70,6 +74,7 @@ class Saver final : public SaverProvider {
   // data version shows a change by another connection.
   CountCache counts;
   PageMarks marks;
+  RegisterIndex cylinderIndex;
 };
 
 // Opens (creating when missing) and brings up to date the database at path.

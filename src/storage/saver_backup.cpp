@@ -73,6 +73,9 @@ base::Result<> Saver::Backup(const std::string& path) {
   {
     std::lock_guard lock(mu);
     finished = sqlite3_backup_finish(backup.release());
+    // Every page of the file went through this connection's cache; it need
+    // not keep them.
+    db.release_memory();
   }
   if (finished != SQLITE_OK) return std::unexpected(destination_error(*dest));
   return dest->close();

@@ -1,3 +1,5 @@
+#include <algorithm>
+#include <iterator>
 #include <string>
 
 #include <fmt/format.h>
@@ -18,6 +20,27 @@ const std::string select_cylinders = fmt::format("SELECT {} FROM cylinders ", cy
 
 base::Error unreadable(std::string_view column, std::string_view text) {
   return base::Error(fmt::format("cylinder column {} holds \"{}\"", column, text));
+}
+
+// The same columns of the cylinder "c" in a join.
+const std::string cylinder_columns_joined = [] {
+  std::string columns(cylinder_columns);
+  for (std::size_t at = columns.find(", "); at != std::string::npos; at = columns.find(", ", at + 4)) {
+    columns.replace(at, 2, ", c.");
+  }
+  return columns;
+}();
+
+// The rules from column first on; the defaults where the row is missing.
+cylinders::Rules readRulesAt(const sqlite::Statement& row, int first) {
+  cylinders::Rules rules;
+  if (row.column_type(first) == sqlite::ColumnType::null) return rules;
+  rules.HydroMonths = static_cast<std::int32_t>(row.column_int64(first));
+  rules.InspectionMonths = static_cast<std::int32_t>(row.column_int64(first + 1));
+  rules.OxygenCleanMonths = static_cast<std::int32_t>(row.column_int64(first + 2));
+  rules.OxygenThreshold = round(static_cast<float>(row.column_double(first + 3)));
+  rules.DueSoonDays = static_cast<std::int32_t>(row.column_int64(first + 4));
+  return rules;
 }
 
 base::Result<cylinders::Cylinder> readCylinder(const sqlite::Statement& row) {
@@ -109,6 +132,7 @@ bool sameAsStored(const cylinders::Cylinder& row, const cylinders::Cylinder& sto
 void Saver::forgetPages() {
   counts.clear();
   marks.clear();
+  cylinderIndex.clear();
 }
 
 base::Result<std::string> Saver::SaveFill(const Measurement& measurement,
@@ -191,38 +215,64 @@ base::Result<MeasurementPage> Saver::ListCylinderFills(std::int64_t cylinderId, 
   return page;
 }
 
+// One read snapshot for the whole page: the index, the rows and the rules
+// hold for the same state of the file, and the page takes SQLite's file
+// locks once.
 base::Result<CylinderPage> Saver::ListCylinders(std::int64_t limit, std::int64_t offset, const std::string& search) {
   std::lock_guard lock(mu);
-  const std::string where = search.empty() ? "" : "WHERE serial LIKE ? OR owner LIKE ? ";
-  const std::string pattern = "%" + search + "%";
-  CylinderPage page;
-  auto count = db.prepare_kept("SELECT COUNT(*) FROM cylinders " + where);
-  if (!count) return std::unexpected(count.error());
-  int next = 0;
-  if (!search.empty()) {
-    count->bind(next++, pattern);
-    count->bind(next++, pattern);
-  }
-  auto total = countRows(*count);
-  if (!total) return std::unexpected(total.error());
-  page.total = *total;
+  auto snapshot = db.prepare_kept("SELECT 1 FROM sqlite_master");
+  if (!snapshot) return std::unexpected(snapshot.error());
+  auto held = snapshot->step();
+  auto result = held ? listCylindersInSnapshot(limit, offset, search)
+                     : base::Result<CylinderPage>(std::unexpected(held.error()));
+  closeRows(*snapshot);
+  return result;
+}
 
-  auto rows = db.prepare_kept(select_cylinders + where + "ORDER BY serial LIMIT ? OFFSET ?");
-  if (!rows) return std::unexpected(rows.error());
-  next = 0;
-  if (!search.empty()) {
-    rows->bind(next++, pattern);
-    rows->bind(next++, pattern);
+base::Result<CylinderPage> Saver::listCylindersInSnapshot(std::int64_t limit, std::int64_t offset,
+                                                          const std::string& search) {
+  const auto version = db.data_version();
+  if (!cylinderIndex.holds(version)) {
+    cylinderIndex.reset(version);
+    auto rows = db.prepare("SELECT id, serial, owner FROM cylinders ORDER BY serial");
+    if (!rows) return std::unexpected(rows.error());
+    auto read = eachRow(*rows, [&](const sqlite::Statement& row) -> base::Result<> {
+      cylinderIndex.add(row.column_int64(0), row.column_text(1), row.column_text(2));
+      return {};
+    });
+    if (!read) {
+      cylinderIndex.clear();
+      return std::unexpected(read.error());
+    }
+    // The whole table went through the page cache once; the index is what
+    // is kept of it.
+    db.release_memory();
   }
-  rows->bind(next, limit);
-  rows->bind(next + 1, offset);
+  const auto found = cylinderIndex.find(search, limit, offset);
+  CylinderPage page;
+  page.total = found.total;
+  // The page's rows in one statement, put in the index's order.
+  std::string ids = "[";
+  for (const auto id : found.ids) fmt::format_to(std::back_inserter(ids), "{}{}", ids.size() > 1 ? "," : "", id);
+  ids += ']';
+  auto rows = db.prepare_kept(select_cylinders + "WHERE id IN (SELECT value FROM json_each(?))");
+  if (!rows) return std::unexpected(rows.error());
+  rows->bind(0, ids);
+  std::vector<std::optional<cylinders::Cylinder>> placed(found.ids.size());
   auto read = eachRow(*rows, [&](const sqlite::Statement& row) -> base::Result<> {
     auto cylinder = readCylinder(row);
     if (!cylinder) return std::unexpected(cylinder.error());
-    page.items.push_back(std::move(*cylinder));
+    const auto at = std::ranges::find(found.ids, *cylinder->Id) - found.ids.begin();
+    placed[static_cast<std::size_t>(at)] = std::move(*cylinder);
     return {};
   });
   if (!read) return std::unexpected(read.error());
+  for (auto& cylinder : placed) {
+    if (cylinder) page.items.push_back(std::move(*cylinder));
+  }
+  auto rules = readRules();
+  if (!rules) return std::unexpected(rules.error());
+  page.rules = *rules;
   return page;
 }
 
@@ -246,9 +296,25 @@ base::Result<std::optional<cylinders::Cylinder>> Saver::findCylinder(std::string
   return found;
 }
 
-base::Result<std::optional<cylinders::Cylinder>> Saver::GetCylinder(std::int64_t id) {
+base::Result<std::optional<JudgedCylinder>> Saver::GetCylinder(std::int64_t id) {
   std::lock_guard lock(mu);
-  return findCylinder("id", id, {});
+  // One statement, one read of the file: a fill's check is on the path of
+  // every save.
+  auto rows = db.prepare_kept(fmt::format(
+      "SELECT c.{}, r.hydro_months, r.inspection_months, r.oxygen_clean_months, r.oxygen_threshold, r.due_soon_days "
+      "FROM cylinders c LEFT JOIN cylinder_rules r ON r.id = 1 WHERE c.id = ?",
+      cylinder_columns_joined));
+  if (!rows) return std::unexpected(rows.error());
+  rows->bind(0, id);
+  std::optional<JudgedCylinder> found;
+  auto read = eachRow(*rows, [&](const sqlite::Statement& row) -> base::Result<> {
+    auto cylinder = readCylinder(row);
+    if (!cylinder) return std::unexpected(cylinder.error());
+    found = JudgedCylinder{.Cylinder = std::move(*cylinder), .Rules = readRulesAt(row, 13)};
+    return {};
+  });
+  if (!read) return std::unexpected(read.error());
+  return found;
 }
 
 base::Result<> Saver::writeCylinder(const cylinders::Cylinder& c, std::int64_t now) {
@@ -323,17 +389,17 @@ base::Result<ImportCounts> Saver::ImportCylinders(const std::vector<cylinders::C
 
 base::Result<cylinders::Rules> Saver::GetCylinderRules() {
   std::lock_guard lock(mu);
+  return readRules();
+}
+
+base::Result<cylinders::Rules> Saver::readRules() {
   auto rows = db.prepare_kept(
       "SELECT hydro_months, inspection_months, oxygen_clean_months, oxygen_threshold, due_soon_days "
       "FROM cylinder_rules WHERE id = 1");
   if (!rows) return std::unexpected(rows.error());
   cylinders::Rules rules;
   auto read = eachRow(*rows, [&](const sqlite::Statement& row) -> base::Result<> {
-    rules.HydroMonths = static_cast<std::int32_t>(row.column_int64(0));
-    rules.InspectionMonths = static_cast<std::int32_t>(row.column_int64(1));
-    rules.OxygenCleanMonths = static_cast<std::int32_t>(row.column_int64(2));
-    rules.OxygenThreshold = round(static_cast<float>(row.column_double(3)));
-    rules.DueSoonDays = static_cast<std::int32_t>(row.column_int64(4));
+    rules = readRulesAt(row, 0);
     return {};
   });
   if (!read) return std::unexpected(read.error());

@@ -72,11 +72,11 @@ class SaverProvider {
   // The fills of one cylinder, newest first.
   virtual base::Result<MeasurementPage> ListCylinderFills(std::int64_t cylinderId, std::int64_t limit,
                                                           std::int64_t offset) = 0;
-  // Serial or owner holds search (ASCII letters without regard to case),
-  // ordered by serial.
+  // Serial or owner holds search as it stands (ASCII letters without regard
+  // to case), ordered by serial; with the rules, read in the same snapshot.
   virtual base::Result<CylinderPage> ListCylinders(std::int64_t limit, std::int64_t offset,
                                                    const std::string& search) = 0;
-  virtual base::Result<std::optional<cylinders::Cylinder>> GetCylinder(std::int64_t id) = 0;
+  virtual base::Result<std::optional<JudgedCylinder>> GetCylinder(std::int64_t id) = 0;
   // Creates (no Id) or updates the cylinder; now is its change time.
   virtual base::Result<CylinderSaved> SaveCylinder(const cylinders::Cylinder& cylinder, std::int64_t now) = 0;
   // Adds the cylinders whose serial is new and updates the others, all or

@@ -139,7 +139,7 @@ base::Result<CylinderPage> Storage::ListCylinders(std::int64_t limit, std::int64
   return saver->ListCylinders(limit, offset, search);
 }
 
-base::Result<std::optional<cylinders::Cylinder>> Storage::GetCylinder(std::int64_t id) {
+base::Result<std::optional<JudgedCylinder>> Storage::GetCylinder(std::int64_t id) {
   return saver->GetCylinder(id);
 }
 

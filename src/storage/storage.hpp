@@ -47,7 +47,7 @@ class Storage {
   base::Result<std::vector<std::optional<CylinderLink>>> FillCylinders(const std::vector<std::string>& ids);
   base::Result<MeasurementPage> ListCylinderFills(std::int64_t cylinderId, std::int64_t limit, std::int64_t offset);
   base::Result<CylinderPage> ListCylinders(std::int64_t limit, std::int64_t offset, const std::string& search);
-  base::Result<std::optional<cylinders::Cylinder>> GetCylinder(std::int64_t id);
+  base::Result<std::optional<JudgedCylinder>> GetCylinder(std::int64_t id);
   base::Result<CylinderSaved> SaveCylinder(const cylinders::Cylinder& cylinder, std::int64_t now);
   base::Result<ImportCounts> ImportCylinders(const std::vector<cylinders::Cylinder>& rows, std::int64_t now,
                                              bool dryRun);

@@ -219,7 +219,14 @@ asio::awaitable<void> Server::Impl::serveConnection(tcp::socket socket) {
       const request::Request& r = next.request;
       if (router.blocking(r)) {
         w = co_await asio::co_spawn(
-            blocking_pool(), [&]() -> asio::awaitable<response::Response> { co_return router.route(r); },
+            blocking_pool(),
+            [&]() -> asio::awaitable<response::Response> {
+              auto answer = router.route(r);
+              // What a long request (a database copy, an import) freed stays in
+              // this thread's heap otherwise, for as long as the program runs.
+              ::malloc_trim(0);
+              co_return answer;
+            },
             asio::use_awaitable);
       } else {
         w = router.route(r);

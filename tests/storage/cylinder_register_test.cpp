@@ -100,7 +100,33 @@ TEST_F(CylinderRegisterTest, SearchFindsSerialOrOwnerInSerialOrder) {
   EXPECT_EQ(page->total, 4);
   ASSERT_EQ(page->items.size(), 2u);
   EXPECT_EQ(page->items[0].Serial, "200");
-  EXPECT_EQ(page->items[0], *store->GetCylinder(*page->items[0].Id).value());
+  EXPECT_EQ(page->items[0], store->GetCylinder(*page->items[0].Id).value()->Cylinder);
+}
+
+TEST_F(CylinderRegisterTest, SearchMatchesWithinOneFieldAndSeesEveryWrite) {
+  add(cylinder("AB", "CD"));
+  add(cylinder("b%", "x_y"));
+  const auto serials = [&](const std::string& search) {
+    std::string text;
+    auto found = store->ListCylinders(10, 0, search);
+    EXPECT_TRUE(found);
+    if (found) {
+      for (const auto& c : found->items) text += c.Serial + ";";
+      EXPECT_EQ(found->total, std::ssize(found->items));
+    }
+    return text;
+  };
+  EXPECT_EQ(serials("b"), "AB;b%;");
+  EXPECT_EQ(serials("bc"), "");  // not across serial and owner
+  EXPECT_EQ(serials("%"), "b%;");  // as it stands, no wildcard
+  EXPECT_EQ(serials("X_Y"), "b%;");
+  // A cylinder added by another connection, and one by this one.
+  sql("INSERT INTO cylinders (serial, owner, capacity, working_pressure, material, hydro_due, inspection_due, "
+      "oxygen_clean_since, notes, retired, created, changed) VALUES ('A0', 'cd', 12, 232, 'steel', '2029-01', "
+      "'2029-01', '', '', 0, 1, 1)");
+  EXPECT_EQ(serials("cd"), "A0;AB;");
+  add(cylinder("AA", "cde"));
+  EXPECT_EQ(serials("cd"), "A0;AA;AB;");
 }
 
 TEST_F(CylinderRegisterTest, AnEntryAndItsLinkAreStoredTogetherOrNotAtAll) {
@@ -156,7 +182,7 @@ TEST_F(CylinderRegisterTest, AnImportIsAllOrNothingAndADryRunKeepsNothing) {
   EXPECT_EQ(done->added, 1);
   EXPECT_EQ(count("cylinders"), 3);
   EXPECT_EQ(query("SELECT owner || ',' || retired FROM cylinders WHERE serial = '200'"), "New owner,1");
-  EXPECT_EQ(store->GetCylinder(id)->value().Changed, 1000);  // unchanged rows are not written
+  EXPECT_EQ(store->GetCylinder(id)->value().Cylinder.Changed, 1000);  // unchanged rows are not written
 
   sql("CREATE TRIGGER refuse_add BEFORE INSERT ON cylinders BEGIN SELECT RAISE(ABORT, 'injected'); END");
   changed.Owner = "Third";

@@ -20,7 +20,7 @@ class RegisterlessSaver : public storage::SaverProvider {
   base::Result<storage::CylinderPage> ListCylinders(std::int64_t, std::int64_t, const std::string&) override {
     return none();
   }
-  base::Result<std::optional<cylinders::Cylinder>> GetCylinder(std::int64_t) override { return none(); }
+  base::Result<std::optional<storage::JudgedCylinder>> GetCylinder(std::int64_t) override { return none(); }
   base::Result<storage::CylinderSaved> SaveCylinder(const cylinders::Cylinder&, std::int64_t) override {
     return none();
   }

@@ -11,16 +11,15 @@ std::expected<storage::CylinderLink, Refusal> linkForFill(storage::Storage& stor
                                                           std::int32_t tankPressure) {
   const auto id = request::parseInteger(cylinderId);
   if (!id) return std::unexpected(Refusal{400, "cylinder not found"});
-  auto cylinder = store.GetCylinder(*id);
-  if (!cylinder) return std::unexpected(Refusal{500, cylinder.error().message()});
-  if (!*cylinder) return std::unexpected(Refusal{400, "cylinder not found"});
-  if ((*cylinder)->Retired) return std::unexpected(Refusal{400, "cylinder is retired"});
-  auto rules = store.GetCylinderRules();
-  if (!rules) return std::unexpected(Refusal{500, rules.error().message()});
+  auto found = store.GetCylinder(*id);
+  if (!found) return std::unexpected(Refusal{500, found.error().message()});
+  if (!*found) return std::unexpected(Refusal{400, "cylinder not found"});
+  const auto& [cylinder, rules] = **found;
+  if (cylinder.Retired) return std::unexpected(Refusal{400, "cylinder is retired"});
   return storage::CylinderLink{
       .CylinderId = *id,
-      .Serial = (*cylinder)->Serial,
-      .Findings = ::tankwright::cylinders::findings(**cylinder, *rules, base::localDay(timestamp), oxygen, tankPressure),
+      .Serial = cylinder.Serial,
+      .Findings = ::tankwright::cylinders::findings(cylinder, rules, base::localDay(timestamp), oxygen, tankPressure),
   };
 }
 

@@ -83,15 +83,13 @@ response::Response Handler::HandleCylinders(const request::Request& r) const {
 
 response::Response Handler::handleList(const request::Request& r) const {
   const auto page = request::pageQuery(r);
-  auto rules = store->GetCylinderRules();
-  if (!rules) return failed("list failed", rules.error());
   auto listed = store->ListCylinders(page.limit, page.offset, page.search);
   if (!listed) return failed("list failed", listed.error());
   const auto day = today();
   CylinderList list{.Items = {}, .Total = listed->total};
   list.Items.reserve(listed->items.size());
   for (const auto& c : listed->items) {
-    list.Items.push_back({&c, model::findings(c, *rules, day, std::nullopt, std::nullopt)});
+    list.Items.push_back({&c, model::findings(c, listed->rules, day, std::nullopt, std::nullopt)});
   }
   response::Response w;
   response::WriteJSON(w, 200, list);
@@ -101,13 +99,12 @@ response::Response Handler::handleList(const request::Request& r) const {
 response::Response Handler::handleOne(const std::string& id) const {
   const auto number = request::parseInteger(id);
   if (!number) return answer(404, "cylinder not found");
-  auto rules = store->GetCylinderRules();
-  if (!rules) return failed("read failed", rules.error());
   auto found = store->GetCylinder(*number);
   if (!found) return failed("read failed", found.error());
   if (!*found) return answer(404, "cylinder not found");
+  const auto& [cylinder, rules] = **found;
   response::Response w;
-  response::WriteJSON(w, 200, CylinderAnswer{&**found, model::findings(**found, *rules, today(), std::nullopt, std::nullopt)});
+  response::WriteJSON(w, 200, CylinderAnswer{&cylinder, model::findings(cylinder, rules, today(), std::nullopt, std::nullopt)});
   return w;
 }
 
@@ -142,15 +139,14 @@ response::Response Handler::HandleCheck(const request::Request& r) const {
   if (!pressure || *pressure < INT32_MIN || *pressure > INT32_MAX) {
     return answer(400, "tank pressure must be a whole number");
   }
-  auto rules = store->GetCylinderRules();
-  if (!rules) return failed("check failed", rules.error());
   auto found = store->GetCylinder(*id);
   if (!found) return failed("check failed", found.error());
   if (!*found) return answer(404, "cylinder not found");
+  const auto& [cylinder, rules] = **found;
   response::Response w;
-  response::WriteJSON(
-      w, 200,
-      FindingsAnswer{model::findings(**found, *rules, today(), storage::round(*oxygen), static_cast<std::int32_t>(*pressure))});
+  response::WriteJSON(w, 200,
+                      FindingsAnswer{model::findings(cylinder, rules, today(), storage::round(*oxygen),
+                                                     static_cast<std::int32_t>(*pressure))});
   return w;
 }
 
