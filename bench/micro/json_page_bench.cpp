@@ -22,7 +22,7 @@ ListResponse pageOf20() {
         .Blender = "Mia Mustermann",
         .Customer = "Jürgen Müller",
         .CylinderId = {},
-        .Cylinder = std::nullopt,
+        .Extras = {},
     });
   }
   return page;

@@ -27,6 +27,17 @@ std::optional<Utf8Char> decode_utf8(std::string_view s) {
   return std::nullopt;
 }
 
+std::optional<std::size_t> utf8_length(std::string_view text) {
+  std::size_t count = 0;
+  while (!text.empty()) {
+    const auto c = decode_utf8(text);
+    if (!c) return std::nullopt;
+    text.remove_prefix(c->length);
+    ++count;
+  }
+  return count;
+}
+
 std::string to_valid_utf8(std::string_view text) {
   std::string out;
   out.reserve(text.size());

@@ -86,6 +86,25 @@ const std::vector<std::vector<std::string_view>> versioned_steps = {
         create_cylinder_rules,
         "INSERT OR IGNORE INTO cylinder_rules VALUES (1, 60, 30, 12, 40.0, 30)",
     },
+    {
+        // The diver's signature, with the entry's values as confirmed, and
+        // the last correction before it (changes after it are marked).
+        "CREATE TABLE IF NOT EXISTS signatures ("
+        "measurement_id INTEGER PRIMARY KEY REFERENCES measurements(id), "
+        "name TEXT NOT NULL, certification TEXT NOT NULL, signed_at INTEGER NOT NULL, path TEXT NOT NULL, "
+        "timestamp INTEGER NOT NULL, oxygen REAL NOT NULL, helium REAL NOT NULL, mod INTEGER NOT NULL, "
+        "tank_pressure INTEGER NOT NULL, cylinder TEXT NOT NULL, last_revision INTEGER NOT NULL)",
+        // Every correction that changed something, and its changes; values
+        // keep their own type (no affinity), numbers as numbers.
+        "CREATE TABLE IF NOT EXISTS revisions ("
+        "id INTEGER PRIMARY KEY AUTOINCREMENT, "
+        "measurement_id INTEGER NOT NULL REFERENCES measurements(id), "
+        "time INTEGER NOT NULL, address TEXT NOT NULL)",
+        "CREATE INDEX IF NOT EXISTS idx_revisions_measurement ON revisions(measurement_id)",
+        "CREATE TABLE IF NOT EXISTS revision_changes ("
+        "revision_id INTEGER NOT NULL REFERENCES revisions(id), position INTEGER NOT NULL, field TEXT NOT NULL, "
+        "old_value NOT NULL, new_value NOT NULL, PRIMARY KEY (revision_id, position))",
+    },
 };
 
 constexpr std::array<std::pair<std::string_view, std::string_view>, 7> default_settings = {{

@@ -35,7 +35,7 @@ class Saver final : public SaverProvider {
 
   base::Result<std::string> SaveFill(const Measurement& measurement,
                                      const std::optional<CylinderLink>& cylinder) override;
-  base::Result<std::vector<std::optional<CylinderLink>>> FillCylinders(const std::vector<std::string>& ids) override;
+  base::Result<std::vector<storage::FillExtras>> ListFillExtras(const std::vector<std::string>& ids, bool cylinder, bool signature) override;
   base::Result<MeasurementPage> ListCylinderFills(std::int64_t cylinderId, std::int64_t limit,
                                                   std::int64_t offset) override;
   base::Result<CylinderPage> ListCylinders(std::int64_t limit, std::int64_t offset,
@@ -46,12 +46,19 @@ class Saver final : public SaverProvider {
                                              bool dryRun) override;
   base::Result<cylinders::Rules> GetCylinderRules() override;
   base::Result<> SaveCylinderRules(const cylinders::Rules& rules) override;
+  base::Result<> CorrectFill(const Measurement& corrected, const std::optional<CylinderLink>& cylinder,
+                             const std::string& address, std::int64_t now) override;
+  base::Result<SignOutcome> SignFill(const std::string& id, const Signature& signature) override;
+  base::Result<std::optional<Signature>> GetSignature(const std::string& id) override;
+  base::Result<std::optional<std::vector<Revision>>> ListRevisions(const std::string& id) override;
 
  private:
   base::Result<> CreateMeasurement(const Measurement& measurement);
   base::Result<> UpdateMeasurement(const Measurement& measurement);
   base::Result<> SaveSetting(std::string_view key, std::string_view value);
   base::Result<> linkCylinder(std::string_view measurementId, const CylinderLink& link);
+  base::Result<std::optional<CylinderLink>> readLink(std::string_view measurementId);
+  base::Result<std::optional<Measurement>> readMeasurementRow(std::string_view id);
   base::Result<std::optional<cylinders::Cylinder>> findCylinder(std::string_view column, std::int64_t id,
                                                                 std::string_view serial);
   base::Result<cylinders::Rules> readRules();

@@ -6,6 +6,7 @@
 
 #include "base/calendar.hpp"
 #include "storage/row_reader.hpp"
+#include "storage/each_row.hpp"
 #include "storage/saver.hpp"
 
 namespace tankwright::storage {
@@ -85,26 +86,6 @@ void bindCylinder(sqlite::Statement& s, const cylinders::Cylinder& c) {
   s.bind(9, std::int64_t{c.Retired ? 1 : 0});
 }
 
-// Runs rows to the end, handing each row to read; closes them on every way out.
-template <class Read>
-base::Result<> eachRow(sqlite::Statement& rows, Read read) {
-  base::Result<> result;
-  while (true) {
-    auto row = rows.step();
-    if (!row) {
-      result = std::unexpected(row.error());
-      break;
-    }
-    if (!*row) break;
-    if (auto done = read(rows); !done) {
-      result = done;
-      break;
-    }
-  }
-  closeRows(rows);
-  return result;
-}
-
 base::Result<std::int64_t> countRows(sqlite::Statement& count) {
   auto row = count.step();
   if (!row) return std::unexpected(row.error());
@@ -161,29 +142,6 @@ base::Result<> Saver::linkCylinder(std::string_view measurementId, const Cylinde
   insert->bind(2, cylinders::encodeFindings(link.Findings));
   if (auto done = insert->step(); !done) return std::unexpected(done.error());
   return {};
-}
-
-base::Result<std::vector<std::optional<CylinderLink>>> Saver::FillCylinders(const std::vector<std::string>& ids) {
-  std::lock_guard lock(mu);
-  std::vector<std::optional<CylinderLink>> links;
-  links.reserve(ids.size());
-  for (const auto& id : ids) {
-    auto rows = db.prepare_kept(
-        "SELECT f.cylinder_id, c.serial, f.findings FROM fill_cylinders f JOIN cylinders c ON c.id = f.cylinder_id "
-        "WHERE f.measurement_id = ?");
-    if (!rows) return std::unexpected(rows.error());
-    rows->bind(0, id);
-    std::optional<CylinderLink> link;
-    auto read = eachRow(*rows, [&](const sqlite::Statement& row) -> base::Result<> {
-      link = CylinderLink{.CylinderId = row.column_int64(0),
-                          .Serial = std::string(row.column_text(1)),
-                          .Findings = cylinders::decodeFindings(row.column_text(2))};
-      return {};
-    });
-    if (!read) return std::unexpected(read.error());
-    links.push_back(std::move(link));
-  }
-  return links;
 }
 
 base::Result<MeasurementPage> Saver::ListCylinderFills(std::int64_t cylinderId, std::int64_t limit,

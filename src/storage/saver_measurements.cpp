@@ -52,22 +52,7 @@ base::Result<> Saver::UpdateMeasurement(const Measurement& measurement) {
 
 base::Result<std::optional<Measurement>> Saver::GetMeasurement(const std::string& id) {
   std::lock_guard lock(mu);
-  auto rows = db.prepare_kept(select_measurements + "WHERE id = ?");
-  if (!rows) return std::unexpected(rows.error());
-  rows->bind(0, id);
-  auto row = rows->step();
-  base::Result<std::optional<Measurement>> result = std::nullopt;
-  if (!row) {
-    result = std::unexpected(row.error());
-  } else if (*row) {
-    if (auto measurement = readMeasurement(*rows)) {
-      result = std::move(*measurement);
-    } else {
-      result = std::unexpected(measurement.error());
-    }
-  }
-  closeRows(*rows);
-  return result;
+  return readMeasurementRow(id);
 }
 
 base::Result<std::uint64_t> Saver::LogVersion() {
@@ -212,8 +197,12 @@ base::Result<std::vector<Fill>> Saver::ListMeasurementRange(const MeasurementRan
   // index serves the range, SQLite sorts only within equal timestamps.
   std::string sql =
       "SELECT m.id, m.timestamp, m.oxygen, m.helium, m.temperature, m.pressure, m.tank_pressure, m.mod, m.blender, "
-      "m.customer, f.cylinder_id, c.serial, f.findings FROM measurements m "
+      "m.customer, f.cylinder_id, c.serial, f.findings, s.name, s.signed_at, "
+      "(SELECT COUNT(*) FROM revisions r WHERE r.measurement_id = m.id), "
+      "EXISTS (SELECT 1 FROM revisions r WHERE r.measurement_id = m.id AND r.id > s.last_revision) "
+      "FROM measurements m "
       "LEFT JOIN fill_cylinders f ON f.measurement_id = m.id LEFT JOIN cylinders c ON c.id = f.cylinder_id "
+      "LEFT JOIN signatures s ON s.measurement_id = m.id "
       "WHERE (m.timestamp, m.id) > (?, ?) AND m.timestamp >= ? AND m.timestamp < ?";
   if (!range.search.empty()) sql += " AND (m.blender LIKE ? OR m.customer LIKE ?)";
   sql += " ORDER BY m.timestamp, m.id LIMIT ?";
@@ -244,12 +233,18 @@ base::Result<std::vector<Fill>> Saver::ListMeasurementRange(const MeasurementRan
       result = std::unexpected(measurement.error());
       break;
     }
-    Fill fill{.Entry = std::move(*measurement), .Cylinder = std::nullopt};
+    Fill fill{.Entry = std::move(*measurement), .Extras = {}};
     if (rows->column_type(10) != sqlite::ColumnType::null) {
-      fill.Cylinder = CylinderLink{.CylinderId = rows->column_int64(10),
+      fill.Extras.Cylinder = CylinderLink{.CylinderId = rows->column_int64(10),
                                    .Serial = std::string(rows->column_text(11)),
                                    .Findings = cylinders::decodeFindings(rows->column_text(12))};
     }
+    if (rows->column_type(13) != sqlite::ColumnType::null) {
+      fill.Extras.Signature = SignatureMark{.Name = std::string(rows->column_text(13)),
+                                            .SignedAt = rows->column_int64(14),
+                                            .ChangedAfter = rows->column_int64(16) != 0};
+    }
+    fill.Extras.Corrections = rows->column_int64(15);
     result->push_back(std::move(fill));
   }
   closeRows(*rows);

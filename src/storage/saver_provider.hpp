@@ -66,9 +66,9 @@ class SaverProvider {
   // new entry's id comes back. Without a link it is Save.
   virtual base::Result<std::string> SaveFill(const Measurement& measurement,
                                              const std::optional<CylinderLink>& cylinder) = 0;
-  // The links of the entries named by ids, in their order (nothing for an
-  // entry without one).
-  virtual base::Result<std::vector<std::optional<CylinderLink>>> FillCylinders(const std::vector<std::string>& ids) = 0;
+  // What is kept beside the entries named by ids, in their order: their
+  // cylinder links, their signatures and corrections, as asked.
+  virtual base::Result<std::vector<storage::FillExtras>> ListFillExtras(const std::vector<std::string>& ids, bool cylinder, bool signature) = 0;
   // The fills of one cylinder, newest first.
   virtual base::Result<MeasurementPage> ListCylinderFills(std::int64_t cylinderId, std::int64_t limit,
                                                           std::int64_t offset) = 0;
@@ -84,6 +84,19 @@ class SaverProvider {
   virtual base::Result<ImportCounts> ImportCylinders(const std::vector<cylinders::Cylinder>& rows, std::int64_t now,
                                                      bool dryRun) = 0;
   virtual base::Result<cylinders::Rules> GetCylinderRules() = 0;
+
+  // The diver's sign-off and the trail of corrections.
+  //
+  // Corrects an entry (and its cylinder link, when one is given) and, when
+  // that changes a value, records what changed, when and from where: all in
+  // one transaction. Nothing in the program changes an entry otherwise.
+  virtual base::Result<> CorrectFill(const Measurement& corrected, const std::optional<CylinderLink>& cylinder,
+                                     const std::string& address, std::int64_t now) = 0;
+  // Stores the signature of entry id with the values it has now.
+  virtual base::Result<SignOutcome> SignFill(const std::string& id, const Signature& signature) = 0;
+  virtual base::Result<std::optional<Signature>> GetSignature(const std::string& id) = 0;
+  // The corrections of an entry, oldest first; nothing when it does not exist.
+  virtual base::Result<std::optional<std::vector<Revision>>> ListRevisions(const std::string& id) = 0;
   virtual base::Result<> SaveCylinderRules(const cylinders::Rules& rules) = 0;
 };
 

@@ -126,8 +126,9 @@ base::Result<std::string> Storage::SaveFill(const Measurement& rec, const std::o
   return saved;
 }
 
-base::Result<std::vector<std::optional<CylinderLink>>> Storage::FillCylinders(const std::vector<std::string>& ids) {
-  return saver->FillCylinders(ids);
+base::Result<std::vector<FillExtras>> Storage::ListFillExtras(const std::vector<std::string>& ids, bool cylinder,
+                                                          bool signature) {
+  return saver->ListFillExtras(ids, cylinder, signature);
 }
 
 base::Result<MeasurementPage> Storage::ListCylinderFills(std::int64_t cylinderId, std::int64_t limit,
@@ -159,6 +160,25 @@ base::Result<ImportCounts> Storage::ImportCylinders(const std::vector<cylinders:
 base::Result<cylinders::Rules> Storage::GetCylinderRules() { return saver->GetCylinderRules(); }
 
 base::Result<> Storage::SaveCylinderRules(const cylinders::Rules& rules) { return saver->SaveCylinderRules(rules); }
+
+base::Result<> Storage::CorrectFill(const Measurement& corrected, const std::optional<CylinderLink>& cylinder,
+                                    const std::string& address, std::int64_t now) {
+  auto saved = saver->CorrectFill(corrected, cylinder, address, now);
+  if (saved) NotifyMeasurementUpdate();
+  return saved;
+}
+
+base::Result<SignOutcome> Storage::SignFill(const std::string& id, const Signature& signature) {
+  auto signed_ = saver->SignFill(id, signature);
+  if (signed_ && *signed_ == SignOutcome::stored) NotifyMeasurementUpdate();
+  return signed_;
+}
+
+base::Result<std::optional<Signature>> Storage::GetSignature(const std::string& id) { return saver->GetSignature(id); }
+
+base::Result<std::optional<std::vector<Revision>>> Storage::ListRevisions(const std::string& id) {
+  return saver->ListRevisions(id);
+}
 
 base::Result<> Storage::Close() { return saver->Close(); }
 

@@ -44,7 +44,7 @@ class Storage {
   // The register of cylinders; see SaverProvider. Saves that change what the
   // log shows (an entry, a cylinder's serial) tell the log's subscribers.
   base::Result<std::string> SaveFill(const Measurement& rec, const std::optional<CylinderLink>& cylinder);
-  base::Result<std::vector<std::optional<CylinderLink>>> FillCylinders(const std::vector<std::string>& ids);
+  base::Result<std::vector<storage::FillExtras>> ListFillExtras(const std::vector<std::string>& ids, bool cylinder, bool signature);
   base::Result<MeasurementPage> ListCylinderFills(std::int64_t cylinderId, std::int64_t limit, std::int64_t offset);
   base::Result<CylinderPage> ListCylinders(std::int64_t limit, std::int64_t offset, const std::string& search);
   base::Result<std::optional<JudgedCylinder>> GetCylinder(std::int64_t id);
@@ -53,6 +53,14 @@ class Storage {
                                              bool dryRun);
   base::Result<cylinders::Rules> GetCylinderRules();
   base::Result<> SaveCylinderRules(const cylinders::Rules& rules);
+
+  // The sign-off and the corrections; see SaverProvider. Both tell the log's
+  // subscribers.
+  base::Result<> CorrectFill(const Measurement& corrected, const std::optional<CylinderLink>& cylinder,
+                             const std::string& address, std::int64_t now);
+  base::Result<SignOutcome> SignFill(const std::string& id, const Signature& signature);
+  base::Result<std::optional<Signature>> GetSignature(const std::string& id);
+  base::Result<std::optional<std::vector<Revision>>> ListRevisions(const std::string& id);
   base::Result<> Close();
 
  private:

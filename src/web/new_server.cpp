@@ -5,6 +5,7 @@
 #include "web/measurements/export/handler.hpp"
 #include "web/measurements/handler.hpp"
 #include "web/measurements/print/handler.hpp"
+#include "web/measurements/signoff/handler.hpp"
 #include "web/mod/handler.hpp"
 #include "web/printjobs/handler.hpp"
 #include "web/server.hpp"
@@ -36,6 +37,10 @@ void AddEndpoints(const AddRoute& add, storage::Storage& store, printing::Queue&
       [settingsHandler](const request::Request& r) { return settingsHandler.HandleSettingValues(r); }, true);
   add("/api/mod", mod::HandleCalculateMOD, false);
   add("/api/shutdown", shutdown::HandleShutdown, false);
+  const auto signoff = signoff::NewHandler(store);
+  add("/api/measurements/signature", [signoff](const request::Request& r) { return signoff.HandleSignature(r); },
+      false);
+  add("/api/measurements/history", [signoff](const request::Request& r) { return signoff.HandleHistory(r); }, false);
   const auto cylinders = cylinders::NewHandler(store);
   add("/api/cylinders", [cylinders](const request::Request& r) { return cylinders.HandleCylinders(r); }, false);
   add("/api/cylinders/check", [cylinders](const request::Request& r) { return cylinders.HandleCheck(r); }, false);

@@ -1,6 +1,6 @@
 #include "web/router.hpp"
 
-#include "web/html_escape.hpp"
+#include "base/html_escape.hpp"
 #include "web/location.hpp"
 
 namespace tankwright::web {
@@ -29,7 +29,7 @@ response::Response redirectToClean(const request::Request& r, const std::string&
   w.set_header("Location", location);
   if (r.method == "GET" || r.method == "HEAD") {
     w.set_header("Content-Type", "text/html; charset=utf-8");
-    w.body = "<a href=\"" + html_escape(location) + "\">Moved Permanently</a>.\n\n";
+    w.body = "<a href=\"" + base::html_escape(location) + "\">Moved Permanently</a>.\n\n";
   }
   return w;
 }

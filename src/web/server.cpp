@@ -136,9 +136,10 @@ asio::awaitable<void> Server::Impl::serveConnection(tcp::socket socket) {
   auto self = shared_from_this();
   boost::system::error_code peer_error;
   const auto remote = socket.remote_endpoint(peer_error);
-  const std::string peer = peer_error ? std::string("unknown")
-                                      : (remote.address().is_v6() ? fmt::format("[{}]:{}", remote.address().to_string(), remote.port())
-                                                                  : fmt::format("{}:{}", remote.address().to_string(), remote.port()));
+  const std::string address = peer_error ? std::string("unknown") : remote.address().to_string();
+  const std::string peer = peer_error ? address
+                                      : (remote.address().is_v6() ? fmt::format("[{}]:{}", address, remote.port())
+                                                                  : fmt::format("{}:{}", address, remote.port()));
   beast::flat_buffer buffer;
   auto session = std::make_shared<Session>();
   session->strand = socket.get_executor();
@@ -216,6 +217,7 @@ asio::awaitable<void> Server::Impl::serveConnection(tcp::socket socket) {
     }
     response::Response w = std::move(next.answer);
     if (next.kind == Dispatch::Kind::route) {
+      next.request.address = address;
       const request::Request& r = next.request;
       if (router.blocking(r)) {
         w = co_await asio::co_spawn(

@@ -8,7 +8,7 @@
 #include <fmt/format.h>
 
 #include "web/byte_ranges.hpp"
-#include "web/html_escape.hpp"
+#include "base/html_escape.hpp"
 #include "web/location.hpp"
 
 namespace tankwright::web {
@@ -88,7 +88,7 @@ response::Response StaticFiles::list_folder(std::string_view name) const {
   w.body = "<!doctype html>\n<meta name=\"viewport\" content=\"width=device-width\">\n<pre>\n";
   for (const auto& entry : entries) {
     const auto href = boost::urls::encode(entry, boost::urls::pchars);
-    w.body += fmt::format("<a href=\"{}\">{}</a>\n", html_escape(href), html_escape(entry));
+    w.body += fmt::format("<a href=\"{}\">{}</a>\n", base::html_escape(href), base::html_escape(entry));
   }
   w.body += "</pre>\n";
   return w;

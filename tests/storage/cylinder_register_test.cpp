@@ -47,10 +47,11 @@ TEST_F(CylinderRegisterTest, ADatabaseOfTodayOpensKeepsEveryEntryAndSettingAndGa
   sql("DROP TABLE cylinders");
   sql("DROP TABLE fill_cylinders");
   sql("DROP TABLE cylinder_rules");
+  for (const auto* table : {"signatures", "revision_changes", "revisions"}) sql(std::string("DROP TABLE ") + table);
   sql("PRAGMA user_version = 0");
 
   reopen();
-  EXPECT_EQ(query("PRAGMA user_version"), "1");
+  EXPECT_EQ(query("PRAGMA user_version"), "2");
   EXPECT_EQ(count("measurements"), 100000);
   EXPECT_EQ(count("cylinders"), 0);
   EXPECT_EQ(count("fill_cylinders"), 0);
@@ -137,11 +138,11 @@ TEST_F(CylinderRegisterTest, AnEntryAndItsLinkAreStoredTogetherOrNotAtAll) {
   auto saved = store->SaveFill(entry(100, "Anna"), link);
   ASSERT_TRUE(saved);
   EXPECT_EQ(*saved, "1");
-  auto links = store->FillCylinders({"1", "2"});
+  auto links = store->ListFillExtras({"1", "2"}, true, false);
   ASSERT_TRUE(links);
   ASSERT_EQ(links->size(), 2u);
-  EXPECT_EQ((*links)[0], (CylinderLink{.CylinderId = id, .Serial = "12345", .Findings = link.Findings}));
-  EXPECT_FALSE((*links)[1]);
+  EXPECT_EQ((*links)[0].Cylinder, (CylinderLink{.CylinderId = id, .Serial = "12345", .Findings = link.Findings}));
+  EXPECT_FALSE((*links)[1].Cylinder);
 
   // A failure between the entry and its link leaves neither.
   sql("CREATE TRIGGER refuse_link BEFORE INSERT ON fill_cylinders BEGIN SELECT RAISE(ABORT, 'injected'); END");

@@ -2,13 +2,13 @@
 #include <gtest/gtest.h>
 
 #include "storage/storage.hpp"
-#include "support/registerless_saver.hpp"
+#include "support/log_only_saver.hpp"
 
 namespace tankwright::storage {
 namespace {
 
 // A persistence stand-in whose saves succeed or fail on demand.
-class FakeSaver final : public test::RegisterlessSaver {
+class FakeSaver final : public test::LogOnlySaver {
  public:
   explicit FakeSaver(bool fail) : fail_(fail) {}
   base::Result<> Close() override { return {}; }

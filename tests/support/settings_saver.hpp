@@ -4,13 +4,13 @@
 #include <optional>
 #include <string>
 
-#include "support/registerless_saver.hpp"
+#include "support/log_only_saver.hpp"
 
 namespace tankwright::test {
 
 // Persistence stand-in that keeps only the settings, in memory. Reads fail
 // with readFailure while it is set. Safe to use from any thread.
-class SettingsSaver final : public RegisterlessSaver {
+class SettingsSaver final : public LogOnlySaver {
  public:
   explicit SettingsSaver(storage::Settings initial = {}) : settings_(std::move(initial)) {}
 

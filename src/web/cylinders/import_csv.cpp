@@ -161,15 +161,6 @@ std::optional<double> decimal(std::string text) {
   return value;
 }
 
-bool isText(std::string_view text) {
-  while (!text.empty()) {
-    const auto c = base::decode_utf8(text);
-    if (!c) return false;
-    text.remove_prefix(c->length);
-  }
-  return true;
-}
-
 // Which cell holds which column; the header's problem otherwise.
 std::expected<std::array<std::optional<std::size_t>, columnCount>, std::string> readHeader(const Record& header) {
   std::array<std::optional<std::size_t>, columnCount> at;
@@ -195,7 +186,7 @@ std::expected<::tankwright::cylinders::Cylinder, std::string> readRow(
     return record.cells[*at[column]];
   };
   for (const auto& text : record.cells) {
-    if (!isText(text)) return std::unexpected("the line is not UTF-8 text");
+    if (!base::utf8_length(text)) return std::unexpected("the line is not UTF-8 text");
   }
   CylinderBody body;
   body.Serial = cell(serial);

@@ -16,21 +16,9 @@ namespace tankwright::web::cylinders {
 
 namespace {
 
-// Characters, not bytes: what a person counts. Nothing for text that is not
-// UTF-8.
-std::optional<std::size_t> characters(std::string_view text) {
-  std::size_t count = 0;
-  while (!text.empty()) {
-    const auto c = base::decode_utf8(text);
-    if (!c) return std::nullopt;
-    text.remove_prefix(c->length);
-    ++count;
-  }
-  return count;
-}
-
+// Characters, not bytes: what a person counts.
 bool fits(std::string_view text, std::size_t most) {
-  const auto count = characters(text);
+  const auto count = base::utf8_length(text);
   return count && *count <= most;
 }
 

@@ -1,5 +1,7 @@
 #include "web/measurements/handler.hpp"
 
+#include <ctime>
+
 #include "base/logger.hpp"
 #include "response/write_json.hpp"
 #include "storage/storage.hpp"
@@ -53,15 +55,15 @@ response::Response Handler::handleList(const request::Request& r) const {
     return answer(500, "list failed");
   }
   ListResponse list{.Items = ToJsonMeasurements(listed->items), .Total = listed->total};
-  if (query->withCylinder) {
+  if (query->withCylinder || query->withSignature) {
     std::vector<std::string> ids;
     for (const auto& m : listed->items) ids.push_back(m.Id.value_or(""));
-    auto links = store->FillCylinders(ids);
-    if (!links) {
-      base::log("list failed: {}", links.error());
+    auto extras = store->ListFillExtras(ids, query->withCylinder, query->withSignature);
+    if (!extras) {
+      base::log("list failed: {}", extras.error());
       return answer(500, "list failed");
     }
-    for (std::size_t i = 0; i < list.Items.size(); ++i) list.Items[i].Cylinder = std::move((*links)[i]);
+    for (std::size_t i = 0; i < list.Items.size(); ++i) list.Items[i].Extras = std::move((*extras)[i]);
   }
   response::Response w;
   response::WriteJSON(w, 200, list);
@@ -87,23 +89,24 @@ response::Response Handler::handleCreate(const request::Request& r) const {
       .Blender = body.Blender,
       .Customer = body.Customer,
   };
-  if (body.CylinderId.empty()) {
-    if (auto saved = store->SaveMeasurement(record); !saved) {
-      base::log("persist failed: {}", saved.error());
-      return answer(500, "persist failed");
-    }
-    return answer(201);
-  }
   // Stop findings do not refuse the fill: the gas is in the cylinder
   // already, and the entry keeps what was found.
-  auto link = cylinders::linkForFill(*store, body.CylinderId, record.Timestamp, storage::round(record.Oxygen),
-                                     record.TankPressure);
-  if (!link) return refused(link.error(), "persist failed");
-  if (auto saved = store->SaveFill(record, *link); !saved) {
+  std::optional<storage::CylinderLink> link;
+  if (!body.CylinderId.empty()) {
+    auto checked = cylinders::linkForFill(*store, body.CylinderId, record.Timestamp, storage::round(record.Oxygen),
+                                          record.TankPressure);
+    if (!checked) return refused(checked.error(), "persist failed");
+    link = std::move(*checked);
+  }
+  auto saved = store->SaveFill(record, link);
+  if (!saved) {
     base::log("persist failed: {}", saved.error());
     return answer(500, "persist failed");
   }
-  return answer(201);
+  // The page asks the diver to sign the entry it has just saved.
+  auto w = answer(201);
+  w.set_header("Location", "/api/measurements/history?id=" + *saved);
+  return w;
 }
 
 response::Response Handler::handleUpdate(const request::Request& r) const {
@@ -132,12 +135,12 @@ response::Response Handler::handleUpdate(const request::Request& r) const {
   // against the entry's own date and gas and the corrected pressure.
   std::optional<storage::CylinderLink> link;
   if (!body.CylinderId.empty()) {
-    auto current = store->FillCylinders({*body.Id});
+    auto current = store->ListFillExtras({*body.Id}, true, false);
     if (!current) {
       base::log("update failed: {}", current.error());
       return answer(500, "update failed");
     }
-    const auto& linked = current->front();
+    const auto& linked = current->front().Cylinder;
     if (!linked || std::to_string(linked->CylinderId) != body.CylinderId) {
       auto checked = cylinders::linkForFill(*store, body.CylinderId, (*existing)->Timestamp, (*existing)->Oxygen,
                                             record.TankPressure);
@@ -145,12 +148,8 @@ response::Response Handler::handleUpdate(const request::Request& r) const {
       link = std::move(*checked);
     }
   }
-  base::Result<> saved;
-  if (link) {
-    if (auto filled = store->SaveFill(record, link); !filled) saved = std::unexpected(filled.error());
-  } else {
-    saved = store->SaveMeasurement(record);
-  }
+  // The correction and what it changed are kept together.
+  auto saved = store->CorrectFill(record, link, r.address, static_cast<std::int64_t>(std::time(nullptr)));
   if (!saved) {
     base::log("update failed: {}", saved.error());
     return answer(500, "update failed");

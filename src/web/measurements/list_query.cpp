@@ -9,7 +9,9 @@ std::expected<ListQuery, std::string_view> listQuery(const request::Request& r) 
   query.page = request::pageQuery(r);
   if (const auto with = r.query("with")) {
     for (const auto extra : std::views::split(std::string_view(*with), ',')) {
-      if (std::string_view(extra.begin(), extra.end()) == "cylinder") query.withCylinder = true;
+      const std::string_view name(extra.begin(), extra.end());
+      if (name == "cylinder") query.withCylinder = true;
+      if (name == "signature") query.withSignature = true;
     }
   }
   if (const auto cylinder = r.query("cylinder")) {

@@ -13,7 +13,8 @@ namespace tankwright::web::measurements {
 // ten keys.
 struct ListQuery {
   request::PageQuery page;
-  bool withCylinder = false;  // with=cylinder: the cylinder of each linked entry
+  bool withCylinder = false;   // with=cylinder: the cylinder of each linked entry
+  bool withSignature = false;  // with=signature: signatures and corrections
   std::optional<std::int64_t> cylinder;  // cylinder=N: only the fills of that cylinder
 
   friend bool operator==(const ListQuery&, const ListQuery&) = default;

@@ -21,10 +21,15 @@ void to_json(response::JsonWriter& w, const JsonMeasurement& v) {
   w.key("mod").value(v.Mod);
   w.key("blender").value(v.Blender);
   w.key("customer").value(v.Customer);
-  if (v.Cylinder) {
+  if (v.Extras.Cylinder) {
     w.key("cylinder");
-    cylinders::to_json(w, *v.Cylinder);
+    cylinders::to_json(w, *v.Extras.Cylinder);
   }
+  if (const auto& signature = v.Extras.Signature) {
+    w.key("signature").begin_object().key("name").value(signature->Name).key("signedAt").value(signature->SignedAt);
+    w.key("changedAfter").value(signature->ChangedAfter).end_object();
+  }
+  if (v.Extras.Corrections > 0) w.key("corrections").value(v.Extras.Corrections);
   w.end_object();
 }
 
@@ -67,7 +72,7 @@ std::vector<JsonMeasurement> ToJsonMeasurements(const std::vector<storage::Measu
         .Blender = m.Blender,
         .Customer = m.Customer,
         .CylinderId = {},
-        .Cylinder = std::nullopt,
+        .Extras = {},
     });
   }
   return items;

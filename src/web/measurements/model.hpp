@@ -27,8 +27,8 @@ struct JsonMeasurement {
   std::string Customer;
   // Read from requests only: the cylinder the fill went into.
   std::string CylinderId;
-  // Written only when the list is asked for it.
-  std::optional<storage::CylinderLink> Cylinder;
+  // Written only when the list is asked for them.
+  storage::FillExtras Extras;
 };
 
 // Every key always, "helium" before "oxygen"; then the extras it carries.

@@ -15,6 +15,7 @@ struct Request {
   std::string raw_query;  // as sent, without the "?"
   std::vector<std::pair<std::string, std::string>> headers;
   std::string body;
+  std::string address;  // the client's IP address, as a correction records it
 
   // The first value of the header, compared without regard to case.
   const std::string* header(std::string_view name) const;

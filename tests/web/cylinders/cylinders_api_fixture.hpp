@@ -22,7 +22,7 @@ class CylindersApiTest : public storage::DatabaseTest {
  protected:
   response::Response call(std::string method, std::string path, std::string query = {}, std::string body = {}) const {
     const request::Request r{.method = std::move(method), .path = path, .raw_query = std::move(query), .headers = {},
-                             .body = std::move(body)};
+                             .body = std::move(body), .address = "192.0.2.7"};
     const auto handler = NewHandler(*store);
     if (path == "/api/cylinders/check") return handler.HandleCheck(r);
     if (path == "/api/cylinders/rules") return handler.HandleRules(r);

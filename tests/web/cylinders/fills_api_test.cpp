@@ -13,7 +13,7 @@ class FillsApiTest : public CylindersApiTest {
  protected:
   response::Response log(std::string method, std::string body, std::string query = {}) const {
     const request::Request r{.method = std::move(method), .path = "/api/measurements", .raw_query = std::move(query),
-                             .headers = {}, .body = std::move(body)};
+                             .headers = {}, .body = std::move(body), .address = "192.0.2.7"};
     return measurements::NewHandler(*store).HandleMeasurements(r);
   }
   // A fill now of oxygen percent to pressure bar, into cylinderId (none when empty).

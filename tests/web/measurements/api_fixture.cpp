@@ -50,7 +50,7 @@ void MeasurementsApiTest::TearDown() { store->UnsubscribeMeasurementUpdateSubscr
 response::Response MeasurementsApiTest::call(const std::string& method, const std::string& body,
                                              const std::string& query) const {
   const request::Request r{
-      .method = method, .path = "/api/measurements", .raw_query = query, .headers = {}, .body = body};
+      .method = method, .path = "/api/measurements", .raw_query = query, .headers = {}, .body = body, .address = "192.0.2.7"};
   return handler->HandleMeasurements(r);
 }
 

@@ -13,10 +13,10 @@ namespace {
 constexpr std::string_view bom = "\xEF\xBB\xBF";
 const std::string english_header =
     "No.,Date,Time,Oxygen %,Helium %,Tank pressure bar,MOD m,Blender,Customer,Temperature °C,Air pressure hPa,"
-    "Cylinder,Findings\r\n";
+    "Cylinder,Findings,Signed,Diver,Corrections\r\n";
 const std::string german_header =
     "Nr.;Datum;Uhrzeit;Sauerstoff %;Helium %;Flaschendruck bar;MOD m;Blender;Kunde;Temperatur °C;Luftdruck hPa;Flasche;"
-    "Befund\r\n";
+    "Befund;Unterschrift;Taucher;Korrekturen\r\n";
 
 // 2024-05-01 12:34:56 UTC, 14:34:56 in Berlin's summer time.
 constexpr std::int64_t may_first = 1714566896;
@@ -42,7 +42,7 @@ class ExportTest : public storage::DatabaseTest {
 
   response::Response call(const std::string& query, const std::string& method = "GET") const {
     const request::Request r{.method = method, .path = "/api/measurements/export", .raw_query = query, .headers = {},
-                             .body = {}};
+                             .body = {}, .address = "192.0.2.7"};
     return NewHandler(*store).HandleExport(r);
   }
 
@@ -106,11 +106,11 @@ TEST_F(ExportTest, EnglishFileBytes) {
   auto w = call("");
   EXPECT_EQ(*w.header("Content-Type"), "text/csv; charset=utf-8");
   EXPECT_EQ(drain(w), std::string(bom) + english_header +
-                          "1,2024-05-01,14:34:56,32.0,20.9,232,28,Anna,\"Müller, Hans\",21.5,1013.3,,\r\n"
-                          "2,2024-05-01,14:35:56,32.0,20.9,232,28,'=SUM(A1),\"Say \"\"hi\"\"\",0.0,1013.3,,\r\n"
-                          "3,2024-05-01,14:36:56,32.0,20.9,232,28,'-5,'@home,21.5,1013.3,,\r\n"
-                          "4,2024-05-01,14:37:56,32.0,20.9,232,28,'+49 123,'\tTab,21.5,1013.3,,\r\n"
-                          "5,2024-05-01,14:38:56,32.0,20.9,232,28,\"Line\nbreak\",\"'\rReturn\",21.5,1013.3,,\r\n");
+                          "1,2024-05-01,14:34:56,32.0,20.9,232,28,Anna,\"Müller, Hans\",21.5,1013.3,,,,,0\r\n"
+                          "2,2024-05-01,14:35:56,32.0,20.9,232,28,'=SUM(A1),\"Say \"\"hi\"\"\",0.0,1013.3,,,,,0\r\n"
+                          "3,2024-05-01,14:36:56,32.0,20.9,232,28,'-5,'@home,21.5,1013.3,,,,,0\r\n"
+                          "4,2024-05-01,14:37:56,32.0,20.9,232,28,'+49 123,'\tTab,21.5,1013.3,,,,,0\r\n"
+                          "5,2024-05-01,14:38:56,32.0,20.9,232,28,\"Line\nbreak\",\"'\rReturn\",21.5,1013.3,,,,,0\r\n");
 }
 
 TEST_F(ExportTest, GermanFileBytes) {
@@ -118,8 +118,8 @@ TEST_F(ExportTest, GermanFileBytes) {
   save(may_first, "Anna", "Müller; Hans");
   save(may_first + 1, "Bert", "a,b", -12.25f);
   EXPECT_EQ(file(""), std::string(bom) + german_header +
-                          "1;01.05.2024;14:34:56;32,0;20,9;232;28;Anna;\"Müller; Hans\";21,5;1013,3;;\r\n"
-                          "2;01.05.2024;14:34:57;32,0;20,9;232;28;Bert;a,b;-12,3;1013,3;;\r\n");
+                          "1;01.05.2024;14:34:56;32,0;20,9;232;28;Anna;\"Müller; Hans\";21,5;1013,3;;;;;0\r\n"
+                          "2;01.05.2024;14:34:57;32,0;20,9;232;28;Bert;a,b;-12,3;1013,3;;;;;0\r\n");
 }
 
 TEST_F(ExportTest, ALinkedFillEndsWithItsCylinderAndTheFindingsInWords) {
@@ -148,7 +148,7 @@ TEST_F(ExportTest, ALinkedFillEndsWithItsCylinderAndTheFindingsInWords) {
   ASSERT_TRUE(store->SaveFill(m, link));
   EXPECT_EQ(file(""), std::string(bom) + german_header +
                           "1;01.05.2024;14:34:56;50,0;0,0;200;21;Anna;Bert;0,0;1013,3;DE-4711;"
-                          "Hydro fällig seit 03/2024 | nicht für Sauerstoff gereinigt\r\n");
+                          "Hydro fällig seit 03/2024 | nicht für Sauerstoff gereinigt;;;0\r\n");
 }
 
 TEST_F(ExportTest, DaysAreLocalAndBothInclusive) {

@@ -18,7 +18,7 @@ class SettingValuesTest : public storage::DatabaseTest {
  protected:
   response::Response call(const std::string& method = "GET") const {
     const request::Request r{
-        .method = method, .path = "/api/settings/values", .raw_query = {}, .headers = {}, .body = {}};
+        .method = method, .path = "/api/settings/values", .raw_query = {}, .headers = {}, .body = {}, .address = "192.0.2.7"};
     return Handler(*store, {.dev = dev.path().string(), .lpstat_limit = std::chrono::milliseconds(300)})
         .HandleSettingValues(r);
   }

@@ -24,7 +24,7 @@ std::string body(const std::string& extra = {}) {
 class SettingsTest : public storage::DatabaseTest {
  protected:
   response::Response call(const std::string& method, const std::string& body = {}) const {
-    const request::Request r{.method = method, .path = "/api/settings", .raw_query = {}, .headers = {}, .body = body};
+    const request::Request r{.method = method, .path = "/api/settings", .raw_query = {}, .headers = {}, .body = body, .address = "192.0.2.7"};
     return NewHandler(*store).HandleSettings(r);
   }
   // Restart requests waiting for the serial controller.

@@ -13,10 +13,10 @@ namespace {
 
 constexpr CsvFormat german{';', ',', true, "de",
                            "Nr.;Datum;Uhrzeit;Sauerstoff %;Helium %;Flaschendruck bar;MOD m;Blender;Kunde;"
-                           "Temperatur °C;Luftdruck hPa;Flasche;Befund"};
+                           "Temperatur °C;Luftdruck hPa;Flasche;Befund;Unterschrift;Taucher;Korrekturen"};
 constexpr CsvFormat english{',', '.', false, "en",
                             "No.,Date,Time,Oxygen %,Helium %,Tank pressure bar,MOD m,Blender,Customer,"
-                            "Temperature °C,Air pressure hPa,Cylinder,Findings"};
+                            "Temperature °C,Air pressure hPa,Cylinder,Findings,Signed,Diver,Corrections"};
 
 void appendDecimal(std::string& out, const CsvFormat& format, float value) {
   const auto start = out.size();
@@ -30,6 +30,19 @@ void appendDecimal(std::string& out, const CsvFormat& format, float value) {
 }
 
 }  // namespace
+
+void appendDateTime(std::string& out, const CsvFormat& format, std::int64_t unixSeconds, char between) {
+  const std::time_t when = static_cast<std::time_t>(unixSeconds);
+  std::tm local{};
+  ::localtime_r(&when, &local);
+  auto it = std::back_inserter(out);
+  if (format.dayFirst) {
+    fmt::format_to(it, "{:02}.{:02}.{:04}", local.tm_mday, local.tm_mon + 1, local.tm_year + 1900);
+  } else {
+    fmt::format_to(it, "{:04}-{:02}-{:02}", local.tm_year + 1900, local.tm_mon + 1, local.tm_mday);
+  }
+  fmt::format_to(it, "{}{:02}:{:02}:{:02}", between, local.tm_hour, local.tm_min, local.tm_sec);
+}
 
 const CsvFormat& csvFormat(std::string_view language) { return language == "de" ? german : english; }
 
@@ -53,18 +66,11 @@ void appendText(std::string& out, std::string_view text, char separator) {
 
 void appendRow(std::string& out, const CsvFormat& format, const storage::Fill& fill) {
   const storage::Measurement& m = fill.Entry;
-  const std::time_t when = static_cast<std::time_t>(m.Timestamp);
-  std::tm local{};
-  ::localtime_r(&when, &local);
   const char sep = format.separator;
   auto it = std::back_inserter(out);
   fmt::format_to(it, "{}{}", m.Id.value_or(""), sep);
-  if (format.dayFirst) {
-    fmt::format_to(it, "{:02}.{:02}.{:04}", local.tm_mday, local.tm_mon + 1, local.tm_year + 1900);
-  } else {
-    fmt::format_to(it, "{:04}-{:02}-{:02}", local.tm_year + 1900, local.tm_mon + 1, local.tm_mday);
-  }
-  fmt::format_to(it, "{}{:02}:{:02}:{:02}{}", sep, local.tm_hour, local.tm_min, local.tm_sec, sep);
+  appendDateTime(out, format, m.Timestamp, sep);
+  out += sep;
   appendDecimal(out, format, m.Oxygen);
   out += sep;
   appendDecimal(out, format, m.Helium);
@@ -77,14 +83,22 @@ void appendRow(std::string& out, const CsvFormat& format, const storage::Fill& f
   out += sep;
   appendDecimal(out, format, m.Pressure);
   out += sep;
-  if (fill.Cylinder) {
-    appendText(out, fill.Cylinder->Serial, sep);
+  if (const auto& cylinder = fill.Extras.Cylinder) {
+    appendText(out, cylinder->Serial, sep);
     out += sep;
-    appendText(out, cylinders::describeFindings(fill.Cylinder->Findings, format.language), sep);
+    appendText(out, cylinders::describeFindings(cylinder->Findings, format.language), sep);
   } else {
     out += sep;
   }
-  out += "\r\n";
+  out += sep;
+  if (const auto& signature = fill.Extras.Signature) {
+    appendDateTime(out, format, signature->SignedAt, ' ');
+    out += sep;
+    appendText(out, signature->Name, sep);
+  } else {
+    out += sep;
+  }
+  fmt::format_to(it, "{}{}\r\n", sep, fill.Extras.Corrections);
 }
 
 }  // namespace tankwright::web::mexport

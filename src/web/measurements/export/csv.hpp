@@ -24,8 +24,13 @@ const CsvFormat& csvFormat(std::string_view language);
 void appendStart(std::string& out, const CsvFormat& format);
 
 // One entry as one line ending in CR LF; its date and time in local time,
-// then its cylinder's serial and the findings at the fill, if it has one.
+// then its cylinder's serial and the findings at the fill, the time of its
+// signature and the diver, and the number of its corrections.
 void appendRow(std::string& out, const CsvFormat& format, const storage::Fill& fill);
+
+// A day and time in local time as the format writes them, the two joined by
+// between: "17.12.2026;14:05:00" or "2026-12-17 14:05:00".
+void appendDateTime(std::string& out, const CsvFormat& format, std::int64_t unixSeconds, char between);
 
 // A text cell: a leading "'" where a spreadsheet would run it as a formula,
 // then in double quotes (inner quotes doubled) when it holds the separator,

@@ -3,9 +3,9 @@
 #include <string>
 #include <string_view>
 
-namespace tankwright::web {
+namespace tankwright::base {
 
 // Escapes & < > " ' for use in HTML text and attribute values.
 std::string html_escape(std::string_view text);
 
-}  // namespace tankwright::web
+}  // namespace tankwright::base

@@ -1,6 +1,6 @@
-#include "web/html_escape.hpp"
+#include "base/html_escape.hpp"
 
-namespace tankwright::web {
+namespace tankwright::base {
 
 std::string html_escape(std::string_view text) {
   std::string out;
@@ -18,4 +18,4 @@ std::string html_escape(std::string_view text) {
   return out;
 }
 
-}  // namespace tankwright::web
+}  // namespace tankwright::base

@@ -1,0 +1,124 @@
+#include "web/measurements/signoff/handler.hpp"
+
+#include <ctime>
+#include <variant>
+
+#include <fmt/format.h>
+
+#include "base/logger.hpp"
+#include "response/write_json.hpp"
+#include "storage/storage.hpp"
+#include "web/measurements/signoff/signature_body.hpp"
+#include "web/measurements/signoff/signature_svg.hpp"
+
+namespace tankwright::web::signoff {
+
+namespace {
+
+response::Response answer(int status, std::string_view error) {
+  response::Response w;
+  response::WriteJSON(w, status, response::StatusResponse{"error", error});
+  return w;
+}
+
+response::Response failed(std::string_view what, const base::Error& error) {
+  base::log("{}: {}", what, error);
+  return answer(500, what);
+}
+
+struct Signed {
+  const std::string* id;
+  const storage::Signature* signature;
+};
+
+void to_json(response::JsonWriter& w, const Signed& v) {
+  w.begin_object().key("id").value(*v.id).key("name").value(v.signature->Name);
+  w.key("signedAt").value(v.signature->SignedAt).end_object();
+}
+
+struct History {
+  const std::vector<storage::Revision>* revisions;
+};
+
+void value(response::JsonWriter& w, const storage::FieldValue& v) {
+  if (const auto* number = std::get_if<std::int64_t>(&v)) {
+    w.value(*number);
+  } else {
+    w.value(std::get<std::string>(v));
+  }
+}
+
+void to_json(response::JsonWriter& w, const History& v) {
+  w.begin_object().key("revisions").begin_array();
+  for (const auto& revision : *v.revisions) {
+    w.begin_object().key("time").value(revision.Time).key("address").value(revision.Address);
+    w.key("changes").begin_array();
+    for (const auto& change : revision.Changes) {
+      w.begin_object().key("field").value(change.Field).key("from");
+      value(w, change.From);
+      w.key("to");
+      value(w, change.To);
+      w.end_object();
+    }
+    w.end_array().end_object();
+  }
+  w.end_array().end_object();
+}
+
+// "Anna Muster, 2026-12-17 14:05" in the station's local time.
+std::string title(const storage::Signature& signature) {
+  const std::time_t when = static_cast<std::time_t>(signature.SignedAt);
+  std::tm local{};
+  ::localtime_r(&when, &local);
+  return fmt::format("{}, {:04}-{:02}-{:02} {:02}:{:02}", signature.Name, local.tm_year + 1900, local.tm_mon + 1,
+                     local.tm_mday, local.tm_hour, local.tm_min);
+}
+
+}  // namespace
+
+response::Response Handler::HandleSignature(const request::Request& r) const {
+  if (r.method == "POST") return sign(r);
+  if (r.method == "GET") return image(r);
+  return response::Status(405);
+}
+
+response::Response Handler::sign(const request::Request& r) const {
+  const auto body = readSignature(r.body);
+  if (!body) return answer(400, body.error());
+  // The values the diver confirms are the entry's own, read by the store.
+  storage::Signature signature;
+  signature.Name = body->Name;
+  signature.Certification = body->Certification;
+  signature.SignedAt = static_cast<std::int64_t>(std::time(nullptr));
+  signature.Path = pathData(*body);
+  auto outcome = store->SignFill(body->Id, signature);
+  if (!outcome) return failed("signing failed", outcome.error());
+  if (*outcome == storage::SignOutcome::not_found) return answer(404, "measurement not found");
+  if (*outcome == storage::SignOutcome::already_signed) return answer(409, "measurement is already signed");
+  response::Response w;
+  response::WriteJSON(w, 201, Signed{&body->Id, &signature});
+  w.set_header("Location", "/api/measurements/signature?id=" + body->Id);
+  return w;
+}
+
+response::Response Handler::image(const request::Request& r) const {
+  auto found = store->GetSignature(r.query("id").value_or(""));
+  if (!found) return failed("read failed", found.error());
+  if (!*found) return answer(404, "signature not found");
+  response::Response w;
+  w.set_header("Content-Type", "image/svg+xml; charset=utf-8");
+  w.body = svgDocument((*found)->Path, title(**found));
+  return w;
+}
+
+response::Response Handler::HandleHistory(const request::Request& r) const {
+  if (r.method != "GET") return response::Status(405);
+  auto revisions = store->ListRevisions(r.query("id").value_or(""));
+  if (!revisions) return failed("read failed", revisions.error());
+  if (!*revisions) return answer(404, "measurement not found");
+  response::Response w;
+  response::WriteJSON(w, 200, History{&**revisions});
+  return w;
+}
+
+}  // namespace tankwright::web::signoff

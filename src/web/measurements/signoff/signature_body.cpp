@@ -1,0 +1,105 @@
+#include "web/measurements/signoff/signature_body.hpp"
+
+#include <algorithm>
+#include <cmath>
+#include <optional>
+
+#include <boost/algorithm/string/predicate.hpp>
+#include <boost/algorithm/string/trim.hpp>
+#include <boost/json.hpp>
+
+#include "base/utf8.hpp"
+#include "web/request/json_body.hpp"
+
+namespace tankwright::web::signoff {
+
+namespace {
+
+// Characters, not bytes: what a person counts.
+bool fits(std::string_view text, std::size_t most) {
+  const auto count = base::utf8_length(text);
+  return count && *count <= most;
+}
+
+// The strokes of the body's first JSON value, under the key "strokes" in
+// any case (the last one wins, as for every other key); nothing when the
+// value is not a list of lists of points.
+std::optional<std::vector<Stroke>> readStrokes(std::string_view body, bool& pointsOk) {
+  boost::json::stream_parser parser;
+  boost::system::error_code error;
+  parser.write_some(body.data(), body.size(), error);
+  if (!error) parser.finish(error);
+  if (error) return std::nullopt;
+  const boost::json::value value = parser.release();
+  std::vector<Stroke> strokes;
+  if (!value.is_object()) return strokes;
+  const boost::json::value* found = nullptr;
+  for (const auto& [key, item] : value.get_object()) {
+    if (boost::algorithm::iequals(std::string_view(key), "strokes")) found = &item;
+  }
+  if (found == nullptr || found->is_null()) return strokes;
+  if (!found->is_array()) return std::nullopt;
+  for (const auto& stroke : found->get_array()) {
+    if (!stroke.is_array()) return std::nullopt;
+    Stroke points;
+    for (const auto& point : stroke.get_array()) {
+      const auto* pair = point.if_array();
+      if (pair == nullptr || pair->size() != 2 || !pair->at(0).is_number() || !pair->at(1).is_number()) {
+        pointsOk = false;
+        return strokes;
+      }
+      const double x = pair->at(0).to_number<double>();
+      const double y = pair->at(1).to_number<double>();
+      if (!std::isfinite(x) || !std::isfinite(y)) {
+        pointsOk = false;
+        return strokes;
+      }
+      points.push_back({x, y});
+    }
+    strokes.push_back(std::move(points));
+  }
+  return strokes;
+}
+
+}  // namespace
+
+std::expected<SignatureBody, std::string_view> readSignature(std::string_view body) {
+  if (body.size() > maxBodyBytes) return std::unexpected("signature is larger than 64 KiB");
+  SignatureBody v;
+  std::optional<std::string> id;
+  float width = 0;
+  float height = 0;
+  // The strokes are read on their own below; the decoder passes them over.
+  if (!request::DecodeJSON(body, {{"id", &id},
+                                  {"name", &v.Name},
+                                  {"certification", &v.Certification},
+                                  {"width", &width},
+                                  {"height", &height}})) {
+    return std::unexpected(request::invalid_json);
+  }
+  bool pointsOk = true;
+  auto strokes = readStrokes(body, pointsOk);
+  if (!strokes) return std::unexpected(request::invalid_json);
+  v.Id = id.value_or("");
+  if (v.Id.empty()) return std::unexpected("id is required");
+  boost::algorithm::trim(v.Name);
+  if (v.Name.empty()) return std::unexpected("name is required");
+  if (!fits(v.Name, 40)) return std::unexpected("name must not exceed 40 characters");
+  boost::algorithm::trim(v.Certification);
+  if (!fits(v.Certification, 40)) return std::unexpected("certification must not exceed 40 characters");
+  v.Width = width;
+  v.Height = height;
+  if (!(v.Width > 0 && v.Height > 0)) return std::unexpected("width and height must be positive");
+  if (!pointsOk) return std::unexpected("each point must be two finite numbers");
+  v.Strokes = std::move(*strokes);
+  if (v.Strokes.size() > maxStrokes) return std::unexpected("signature has more than 50 strokes");
+  std::size_t points = 0;
+  for (const auto& stroke : v.Strokes) points += stroke.size();
+  if (points > maxPoints) return std::unexpected("signature has more than 5000 points");
+  if (std::ranges::none_of(v.Strokes, [](const Stroke& s) { return s.size() >= 2; })) {
+    return std::unexpected("signature needs a stroke of two points");
+  }
+  return v;
+}
+
+}  // namespace tankwright::web::signoff

@@ -1,0 +1,34 @@
+#pragma once
+
+#include <expected>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace tankwright::web::signoff {
+
+struct Point {
+  double x = 0;
+  double y = 0;
+};
+using Stroke = std::vector<Point>;
+
+// A signature as the sign dialog sends it: the field's size and the strokes
+// drawn in its coordinates.
+struct SignatureBody {
+  std::string Id;
+  std::string Name;
+  std::string Certification;
+  double Width = 0;
+  double Height = 0;
+  std::vector<Stroke> Strokes;
+};
+
+inline constexpr std::size_t maxBodyBytes = 64 * 1024;
+inline constexpr std::size_t maxStrokes = 50;
+inline constexpr std::size_t maxPoints = 5000;
+
+// Reads and checks a body; the message of the first thing wrong with it.
+std::expected<SignatureBody, std::string_view> readSignature(std::string_view body);
+
+}  // namespace tankwright::web::signoff
