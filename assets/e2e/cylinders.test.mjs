@@ -209,14 +209,14 @@ test('the export names the cylinder and its findings in the columns "Flasche" an
 
   const [header, ...rows] = (await readFile(await download.path(), 'utf8')).split('\r\n').filter((row) => row !== '')
   const columns = header.replace(/^\uFEFF/, '').split(';')
-  assert.deepEqual(columns.slice(-2), ['Flasche', 'Befund'])
+  assert.deepEqual(columns.slice(11, 13), ['Flasche', 'Befund'])
   // Oldest first: the 32 % fill, then the 50 % one.
   const cells = rows.map((row) => row.split(';'))
   assert.equal(cells.length, 2)
-  assert.deepEqual(cells[0].slice(-2), [SERIAL, ''])
-  assert.equal(cells[1].at(-2), SERIAL)
-  assert.match(cells[1].at(-1), new RegExp(`Prüfung fällig seit ${stamp(month(-1))}`))
-  assert.match(cells[1].at(-1), /nicht für Sauerstoff gereinigt/)
+  assert.deepEqual(cells[0].slice(11, 13), [SERIAL, ''])
+  assert.equal(cells[1][11], SERIAL)
+  assert.match(cells[1][12], new RegExp(`Prüfung fällig seit ${stamp(month(-1))}`))
+  assert.match(cells[1][12], /nicht für Sauerstoff gereinigt/)
 })
 
 test("the cylinder's own list shows both fills with the findings of each", async () => {
