@@ -3,8 +3,11 @@
 #include <algorithm>
 #include <atomic>
 #include <chrono>
+#include <fstream>
 #include <string>
 #include <thread>
+
+#include <fmt/format.h>
 
 #include "load/loopback.hpp"
 
@@ -60,6 +63,25 @@ std::optional<ExportFigures> measureExport(const ServerProcess& server, unsigned
   // Every entry and the header line.
   if (!body || countLines(*body) != static_cast<std::size_t>(entries) + 1) return std::nullopt;
   return ExportFigures{.entriesPerSecond = entries / seconds, .growthKiB = after->hwmKiB - before->rssKiB};
+}
+
+std::optional<ReportFigures> measureReport(const ServerProcess& server, unsigned short port, const std::string& query) {
+  // The peak so far is the export's and the start's: start it anew.
+  std::ofstream(fmt::format("/proc/{}/clear_refs", server.pid())) << "5";
+  const auto before = server.memory();
+  if (!before) return std::nullopt;
+  const auto started = Clock::now();
+  const auto answer = httpGet(port, "/api/measurements/report?" + query);
+  const double seconds = std::chrono::duration<double>(Clock::now() - started).count();
+  const auto after = server.memory();
+  if (!answer || !after || !answer->starts_with("HTTP/1.1 200")) return std::nullopt;
+  const auto body = dechunk(*answer);
+  if (!body || !body->starts_with("%PDF") || body->find("%%EOF") == std::string::npos) return std::nullopt;
+  int pages = 0;
+  for (auto at = body->find("/Type /Page"); at != std::string::npos; at = body->find("/Type /Page", at + 1)) {
+    if (body->compare(at, 12, "/Type /Pages") != 0) ++pages;
+  }
+  return ReportFigures{.pages = pages, .seconds = seconds, .growthKiB = after->hwmKiB - before->rssKiB};
 }
 
 std::optional<BackupFigures> measureBackup(unsigned short port) {

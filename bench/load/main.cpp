@@ -60,6 +60,9 @@ constexpr int budgetClients = 200;
 // The register the round works on, and the rows of its import.
 constexpr int registerCount = 10000;
 constexpr int importRows = 5000;
+// The report covers the signed entries: the log's first 20,000 minutes.
+constexpr int signedEntries = 20000;
+const std::string reportPeriod = "from=2020-09-13&to=2020-09-26";
 
 // One figure of the table, with the values of every round; the table lists
 // them in the order they were first measured.
@@ -328,6 +331,13 @@ void runRound(const Options& options, const std::filesystem::path& templateDb, R
                  ">= 100000 entries/s");
   results.record("VmHWM growth during the export", "KiB", static_cast<double>(exported->growthKiB), "< 1024 KiB");
 
+  // The first 20,000 entries are signed: about two weeks of the sample log.
+  const auto report = measureReport(server, port, reportPeriod);
+  if (!report) throw std::runtime_error("the report was not a whole PDF");
+  results.record("GET /api/measurements/report, 20,000 signed fills", "s", report->seconds, "< 30 s");
+  results.record("GET /api/measurements/report, pages", "pages/s", report->pages / report->seconds);
+  results.record("VmHWM growth during the report", "KiB", static_cast<double>(report->growthKiB), "<= 4096 KiB");
+
   if (!options.skipRates) {
     const std::vector<pid_t> us = {server.pid()};
     const double ours = rate(results, options, "GET /api/version", base + "/api/version", us, "<= nginx");
@@ -417,6 +427,10 @@ int main(int argc, char** argv) {
     const auto filling = Clock::now();
     if (auto filled = fillLog(templateDir.path(), options.entries); !filled) {
       std::cerr << "cannot make the log: " << filled.error().message() << '\n';
+      return 1;
+    }
+    if (auto signed_ = signEntries(templateDir.path(), signedEntries); !signed_) {
+      std::cerr << "cannot sign the log: " << signed_.error().message() << '\n';
       return 1;
     }
     if (auto filled = fillRegister(templateDir.path(), registerCount); !filled) {

@@ -1,6 +1,7 @@
 #include "support/sample_log.hpp"
 
 #include <array>
+#include <cmath>
 #include <random>
 #include <string_view>
 
@@ -71,6 +72,32 @@ base::Result<> fillRegister(const std::filesystem::path& dir, int count) {
     }
   }
   if (auto committed = db->exec("COMMIT"); !committed) return committed;
+  return db->close();
+}
+
+base::Result<> signEntries(const std::filesystem::path& dir, int count) {
+  // A signature's path as the sign dialog's strokes come out in the box.
+  std::string path;
+  for (int stroke = 0; stroke < 4; ++stroke) {
+    for (int i = 0; i < 25; ++i) {
+      fmt::format_to(std::back_inserter(path), "{}{:.1f} {:.1f}", i == 0 ? "M" : (i == 1 ? "L" : " "),
+                     20 + stroke * 65 + i * 2.3, 50 + 30 * std::sin(i * 0.7 + stroke));
+    }
+  }
+  auto db = storage::sqlite::Database::open((dir / "tankwright.db").string());
+  if (!db) return std::unexpected(db.error());
+  {
+    auto insert = db->prepare(
+        "INSERT INTO signatures SELECT id, 'Diver ' || (id % 97), '', timestamp + 120, timestamp, oxygen, helium, "
+        "mod, tank_pressure, '', 0 FROM measurements WHERE id <= ?");
+    if (!insert) return std::unexpected(insert.error());
+    insert->bind(0, std::int64_t{count});
+    if (auto done = insert->step(); !done) return std::unexpected(done.error());
+    auto drawings = db->prepare("INSERT INTO signature_drawings SELECT measurement_id, ? FROM signatures");
+    if (!drawings) return std::unexpected(drawings.error());
+    drawings->bind(0, path);
+    if (auto done = drawings->step(); !done) return std::unexpected(done.error());
+  }
   return db->close();
 }
 

@@ -17,6 +17,10 @@ base::Result<> fillLog(const std::filesystem::path& dir, int count);
 // "SN-00001" on, owners from the log's customers, every tenth out of test.
 base::Result<> fillRegister(const std::filesystem::path& dir, int count);
 
+// Signs the first count entries of the log, each with a drawn signature of
+// about a hundred points.
+base::Result<> signEntries(const std::filesystem::path& dir, int count);
+
 // The same cylinders as a spreadsheet's CSV, their serials from first on.
 std::string registerCsv(int first, int count);
 

@@ -62,6 +62,7 @@ struct FillExtras {
 struct Fill {
   Measurement Entry;
   FillExtras Extras;
+  std::string SignaturePath;  // read only when a range asks for it
 };
 
 // One value of a correction: a number (tank pressure, MOD) or a text.

@@ -88,12 +88,16 @@ const std::vector<std::vector<std::string_view>> versioned_steps = {
     },
     {
         // The diver's signature, with the entry's values as confirmed, and
-        // the last correction before it (changes after it are marked).
+        // the last correction before it (changes after it are marked). The
+        // drawing has a table of its own: lists and exports that show who
+        // signed then read small rows.
         "CREATE TABLE IF NOT EXISTS signatures ("
         "measurement_id INTEGER PRIMARY KEY REFERENCES measurements(id), "
-        "name TEXT NOT NULL, certification TEXT NOT NULL, signed_at INTEGER NOT NULL, path TEXT NOT NULL, "
+        "name TEXT NOT NULL, certification TEXT NOT NULL, signed_at INTEGER NOT NULL, "
         "timestamp INTEGER NOT NULL, oxygen REAL NOT NULL, helium REAL NOT NULL, mod INTEGER NOT NULL, "
         "tank_pressure INTEGER NOT NULL, cylinder TEXT NOT NULL, last_revision INTEGER NOT NULL)",
+        "CREATE TABLE IF NOT EXISTS signature_drawings ("
+        "measurement_id INTEGER PRIMARY KEY REFERENCES signatures(measurement_id), path TEXT NOT NULL)",
         // Every correction that changed something, and its changes; values
         // keep their own type (no affinity), numbers as numbers.
         "CREATE TABLE IF NOT EXISTS revisions ("

@@ -29,6 +29,7 @@ class Saver final : public SaverProvider {
   base::Result<std::uint64_t> LogVersion() override;
   base::Result<std::vector<Fill>> ListMeasurementRange(const MeasurementRange& range, const RangePosition& after,
                                                        std::int64_t limit) override;
+  base::Result<std::int64_t> CountMeasurementRange(const MeasurementRange& range) override;
   base::Result<> Backup(const std::string& path) override;
   base::Result<> Save(const Measurement& measurement) override;
   base::Result<> SaveSettings(const Settings& settings) override;

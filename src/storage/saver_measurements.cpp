@@ -190,6 +190,26 @@ base::Result<> Saver::takeMarks(PageMarks::Marks& found, std::int64_t offset, co
   return {};
 }
 
+base::Result<std::int64_t> Saver::CountMeasurementRange(const MeasurementRange& range) {
+  std::lock_guard lock(mu);
+  std::string sql = "SELECT COUNT(*) FROM measurements WHERE timestamp >= ? AND timestamp < ?";
+  if (!range.search.empty()) sql += " AND (blender LIKE ? OR customer LIKE ?)";
+  auto count = db.prepare_kept(sql);
+  if (!count) return std::unexpected(count.error());
+  count->bind(0, range.from);
+  count->bind(1, range.to);
+  if (!range.search.empty()) {
+    const std::string pattern = "%" + range.search + "%";
+    count->bind(2, pattern);
+    count->bind(3, pattern);
+  }
+  auto row = count->step();
+  if (!row) return std::unexpected(row.error());
+  const std::int64_t total = *row ? count->column_int64(0) : 0;
+  closeRows(*count);
+  return total;
+}
+
 base::Result<std::vector<Fill>> Saver::ListMeasurementRange(const MeasurementRange& range, const RangePosition& after,
                                                             std::int64_t limit) {
   std::lock_guard lock(mu);
@@ -199,10 +219,14 @@ base::Result<std::vector<Fill>> Saver::ListMeasurementRange(const MeasurementRan
       "SELECT m.id, m.timestamp, m.oxygen, m.helium, m.temperature, m.pressure, m.tank_pressure, m.mod, m.blender, "
       "m.customer, f.cylinder_id, c.serial, f.findings, s.name, s.signed_at, "
       "(SELECT COUNT(*) FROM revisions r WHERE r.measurement_id = m.id), "
-      "EXISTS (SELECT 1 FROM revisions r WHERE r.measurement_id = m.id AND r.id > s.last_revision) "
-      "FROM measurements m "
+      "EXISTS (SELECT 1 FROM revisions r WHERE r.measurement_id = m.id AND r.id > s.last_revision)";
+  if (range.signaturePaths) sql += ", d.path";
+  sql +=
+      " FROM measurements m "
       "LEFT JOIN fill_cylinders f ON f.measurement_id = m.id LEFT JOIN cylinders c ON c.id = f.cylinder_id "
-      "LEFT JOIN signatures s ON s.measurement_id = m.id "
+      "LEFT JOIN signatures s ON s.measurement_id = m.id ";
+  if (range.signaturePaths) sql += "LEFT JOIN signature_drawings d ON d.measurement_id = m.id ";
+  sql +=
       "WHERE (m.timestamp, m.id) > (?, ?) AND m.timestamp >= ? AND m.timestamp < ?";
   if (!range.search.empty()) sql += " AND (m.blender LIKE ? OR m.customer LIKE ?)";
   sql += " ORDER BY m.timestamp, m.id LIMIT ?";
@@ -233,7 +257,7 @@ base::Result<std::vector<Fill>> Saver::ListMeasurementRange(const MeasurementRan
       result = std::unexpected(measurement.error());
       break;
     }
-    Fill fill{.Entry = std::move(*measurement), .Extras = {}};
+    Fill fill{.Entry = std::move(*measurement), .Extras = {}, .SignaturePath = {}};
     if (rows->column_type(10) != sqlite::ColumnType::null) {
       fill.Extras.Cylinder = CylinderLink{.CylinderId = rows->column_int64(10),
                                    .Serial = std::string(rows->column_text(11)),
@@ -245,6 +269,7 @@ base::Result<std::vector<Fill>> Saver::ListMeasurementRange(const MeasurementRan
                                             .ChangedAfter = rows->column_int64(16) != 0};
     }
     fill.Extras.Corrections = rows->column_int64(15);
+    if (range.signaturePaths && fill.Extras.Signature) fill.SignaturePath = rows->column_text(17);
     result->push_back(std::move(fill));
   }
   closeRows(*rows);

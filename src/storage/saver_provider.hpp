@@ -24,6 +24,7 @@ struct MeasurementRange {
   std::int64_t from = std::numeric_limits<std::int64_t>::min();
   std::int64_t to = std::numeric_limits<std::int64_t>::max();
   std::string search;
+  bool signaturePaths = false;  // the drawings too (the printed log draws them)
 };
 
 // Where the previous batch of a range ended; the next batch holds the entries
@@ -54,6 +55,8 @@ class SaverProvider {
   // saves waiting.
   virtual base::Result<std::vector<Fill>> ListMeasurementRange(const MeasurementRange& range,
                                                                const RangePosition& after, std::int64_t limit) = 0;
+  // How many entries a range holds.
+  virtual base::Result<std::int64_t> CountMeasurementRange(const MeasurementRange& range) = 0;
   // A consistent copy of the whole database into the (empty or new) file at
   // path, made while saves go on.
   virtual base::Result<> Backup(const std::string& path) = 0;

@@ -184,22 +184,26 @@ base::Result<SignOutcome> Saver::SignFill(const std::string& id, const Signature
 
   const Measurement& m = **entry;
   auto insert = db.prepare_kept(
-      "INSERT INTO signatures (measurement_id, name, certification, signed_at, path, timestamp, oxygen, helium, mod, "
-      "tank_pressure, cylinder, last_revision) VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?)");
+      "INSERT INTO signatures (measurement_id, name, certification, signed_at, timestamp, oxygen, helium, mod, "
+      "tank_pressure, cylinder, last_revision) VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?)");
   if (!insert) return std::unexpected(insert.error());
   insert->bind(0, id);
   insert->bind(1, signature.Name);
   insert->bind(2, signature.Certification);
   insert->bind(3, signature.SignedAt);
-  insert->bind(4, signature.Path);
-  insert->bind(5, m.Timestamp);
-  insert->bind(6, static_cast<double>(m.Oxygen));
-  insert->bind(7, static_cast<double>(m.Helium));
-  insert->bind(8, std::int64_t{m.Mod});
-  insert->bind(9, std::int64_t{m.TankPressure});
-  insert->bind(10, *link ? (*link)->Serial : std::string());
-  insert->bind(11, lastRevision);
+  insert->bind(4, m.Timestamp);
+  insert->bind(5, static_cast<double>(m.Oxygen));
+  insert->bind(6, static_cast<double>(m.Helium));
+  insert->bind(7, std::int64_t{m.Mod});
+  insert->bind(8, std::int64_t{m.TankPressure});
+  insert->bind(9, *link ? (*link)->Serial : std::string());
+  insert->bind(10, lastRevision);
   if (auto done = insert->step(); !done) return std::unexpected(done.error());
+  auto drawing = db.prepare_kept("INSERT INTO signature_drawings (measurement_id, path) VALUES (?, ?)");
+  if (!drawing) return std::unexpected(drawing.error());
+  drawing->bind(0, id);
+  drawing->bind(1, signature.Path);
+  if (auto done = drawing->step(); !done) return std::unexpected(done.error());
   if (auto done = transaction->commit(); !done) return std::unexpected(done.error());
   return SignOutcome::stored;
 }
@@ -207,8 +211,9 @@ base::Result<SignOutcome> Saver::SignFill(const std::string& id, const Signature
 base::Result<std::optional<Signature>> Saver::GetSignature(const std::string& id) {
   std::lock_guard lock(mu);
   auto rows = db.prepare_kept(
-      "SELECT name, certification, signed_at, path, timestamp, oxygen, helium, mod, tank_pressure, cylinder "
-      "FROM signatures WHERE measurement_id = ?");
+      "SELECT s.name, s.certification, s.signed_at, d.path, s.timestamp, s.oxygen, s.helium, s.mod, s.tank_pressure, "
+      "s.cylinder FROM signatures s JOIN signature_drawings d ON d.measurement_id = s.measurement_id "
+      "WHERE s.measurement_id = ?");
   if (!rows) return std::unexpected(rows.error());
   rows->bind(0, id);
   std::optional<Signature> found;

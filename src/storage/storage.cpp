@@ -118,6 +118,10 @@ base::Result<std::vector<Fill>> Storage::ListMeasurementRange(const MeasurementR
   return saver->ListMeasurementRange(range, after, limit);
 }
 
+base::Result<std::int64_t> Storage::CountMeasurementRange(const MeasurementRange& range) {
+  return saver->CountMeasurementRange(range);
+}
+
 base::Result<> Storage::Backup(const std::string& path) { return saver->Backup(path); }
 
 base::Result<std::string> Storage::SaveFill(const Measurement& rec, const std::optional<CylinderLink>& cylinder) {

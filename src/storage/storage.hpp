@@ -39,6 +39,7 @@ class Storage {
   base::Result<std::uint64_t> LogVersion();
   base::Result<std::vector<Fill>> ListMeasurementRange(const MeasurementRange& range, const RangePosition& after,
                                                        std::int64_t limit);
+  base::Result<std::int64_t> CountMeasurementRange(const MeasurementRange& range);
   base::Result<> Backup(const std::string& path);
 
   // The register of cylinders; see SaverProvider. Saves that change what the

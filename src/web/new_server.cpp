@@ -5,6 +5,7 @@
 #include "web/measurements/export/handler.hpp"
 #include "web/measurements/handler.hpp"
 #include "web/measurements/print/handler.hpp"
+#include "web/measurements/report/handler.hpp"
 #include "web/measurements/signoff/handler.hpp"
 #include "web/mod/handler.hpp"
 #include "web/printjobs/handler.hpp"
@@ -37,6 +38,8 @@ void AddEndpoints(const AddRoute& add, storage::Storage& store, printing::Queue&
       [settingsHandler](const request::Request& r) { return settingsHandler.HandleSettingValues(r); }, true);
   add("/api/mod", mod::HandleCalculateMOD, false);
   add("/api/shutdown", shutdown::HandleShutdown, false);
+  const auto report = mreport::NewHandler(store);
+  add("/api/measurements/report", [report](const request::Request& r) { return report.HandleReport(r); }, false);
   const auto signoff = signoff::NewHandler(store);
   add("/api/measurements/signature", [signoff](const request::Request& r) { return signoff.HandleSignature(r); },
       false);

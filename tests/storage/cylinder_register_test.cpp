@@ -47,7 +47,7 @@ TEST_F(CylinderRegisterTest, ADatabaseOfTodayOpensKeepsEveryEntryAndSettingAndGa
   sql("DROP TABLE cylinders");
   sql("DROP TABLE fill_cylinders");
   sql("DROP TABLE cylinder_rules");
-  for (const auto* table : {"signatures", "revision_changes", "revisions"}) sql(std::string("DROP TABLE ") + table);
+  for (const auto* table : {"signature_drawings", "signatures", "revision_changes", "revisions"}) sql(std::string("DROP TABLE ") + table);
   sql("PRAGMA user_version = 0");
 
   reopen();

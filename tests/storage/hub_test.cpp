@@ -22,6 +22,7 @@ class FakeSaver final : public test::LogOnlySaver {
                                                        std::int64_t) override {
     return std::vector<Fill>{};
   }
+  base::Result<std::int64_t> CountMeasurementRange(const MeasurementRange&) override { return 0; }
   base::Result<> Backup(const std::string&) override { return outcome(); }
   base::Result<> Save(const Measurement&) override { return outcome(); }
   base::Result<> SaveSettings(const Settings&) override { return outcome(); }

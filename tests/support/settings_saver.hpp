@@ -36,6 +36,7 @@ class SettingsSaver final : public LogOnlySaver {
                                                                 const storage::RangePosition&, std::int64_t) override {
     return std::vector<storage::Fill>{};
   }
+  base::Result<std::int64_t> CountMeasurementRange(const storage::MeasurementRange&) override { return 0; }
   base::Result<> Backup(const std::string&) override { return base::fail("no database"); }
   base::Result<> Save(const storage::Measurement&) override { return {}; }
   base::Result<> SaveSettings(const storage::Settings& settings) override {

@@ -59,7 +59,7 @@ std::int64_t localStart(const Day& day) {
   return static_cast<std::int64_t>(std::mktime(&local));
 }
 
-base::Result<ExportQuery> exportQuery(const request::Request& r) {
+base::Result<ExportQuery> exportQuery(const request::Request& r, std::string_view extension) {
   const auto from = optionalDay(r, "from");
   if (!from) return std::unexpected(from.error());
   const auto to = optionalDay(r, "to");
@@ -75,7 +75,9 @@ base::Result<ExportQuery> exportQuery(const request::Request& r) {
     query.range.to = localStart(next);
   }
   query.range.search = r.query("q").value_or("");
-  query.filename = fmt::format("fillbook_{}_{}.csv", *from ? dayText(**from) : "start", dayText(to->value_or(today())));
+  query.first = *from;
+  query.last = to->value_or(today());
+  query.filename = fmt::format("fillbook_{}_{}.{}", *from ? dayText(**from) : "start", dayText(query.last), extension);
   return query;
 }
 

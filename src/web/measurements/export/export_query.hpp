@@ -30,13 +30,16 @@ std::int64_t localStart(const Day& day);
 struct ExportQuery {
   storage::MeasurementRange range;
   std::string filename;
+  std::optional<Day> first;  // none: from the log's start
+  Day last;                  // today when not given
 };
 
 inline constexpr std::string_view invalid_date = "invalid date";
 inline constexpr std::string_view from_after_to = "from must not be after to";
 
 // Reads from, to (days in local time, both inclusive, each optional; an empty
-// value counts as missing) and q. The error is the answer's message.
-base::Result<ExportQuery> exportQuery(const request::Request& r);
+// value counts as missing) and q; the file's name ends in extension. The
+// error is the answer's message.
+base::Result<ExportQuery> exportQuery(const request::Request& r, std::string_view extension = "csv");
 
 }  // namespace tankwright::web::mexport
