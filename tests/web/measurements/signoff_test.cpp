@@ -37,7 +37,10 @@ class SignoffTest : public MeasurementsApiTest {
 };
 
 TEST_F(SignoffTest, ASignatureKeepsItsShapeInTheBoxAndTheValuesTheDiverConfirmed) {
-  ASSERT_EQ(call("POST", Body().json()).status, 201);
+  const auto saved = call("POST", Body().json());
+  ASSERT_EQ(saved.status, 201);
+  EXPECT_EQ(saved.body, "{\"status\":\"ok\"}\n");
+  EXPECT_EQ(*saved.header("Location"), "/api/measurements/history?id=1");  // the page asks the diver to sign it
   auto w = sign(signature());
   ASSERT_EQ(w.status, 201) << w.body;
   const auto answer = boost::json::parse(w.body);
