@@ -45,6 +45,7 @@ using Clock = std::chrono::steady_clock;
 struct Options {
   std::string binary;
   std::string postScript;  // wrk Lua script for POST /api/measurements; no POST figure without it
+  std::string signScript;  // the same for POST /api/measurements/signature
   std::string nginx = "/usr/sbin/nginx";
   int rounds = 5;
   int entries = 100000;
@@ -133,6 +134,7 @@ bool parseOptions(int argc, char** argv, Options& options) {
     bool ok = true;
     if (name == "binary") options.binary = value;
     else if (name == "post-script") options.postScript = value;
+    else if (name == "sign-script") options.signScript = value;
     else if (name == "nginx") options.nginx = value;
     else if (name == "wrk") options.wrk.program = value;
     else if (name == "rounds") ok = integer(value, options.rounds);
@@ -363,6 +365,13 @@ void runRound(const Options& options, const std::filesystem::path& templateDb, R
     const auto imported = measureImport(port, registerCount + 1, importRows);
     results.record("POST /api/cylinders/import, 5,000 new rows", "ms", imported, "< 1000 ms");
     recordMemory(results, server, "after the import");
+    rate(results, options, "GET /api/measurements/signature (SVG)", base + "/api/measurements/signature?id=1", us);
+    rate(results, options, "GET /api/measurements?limit=20&with=cylinder,signature",
+         base + "/api/measurements?limit=20&with=cylinder,signature", us);
+    if (!options.signScript.empty()) {
+      rate(results, options, "POST /api/measurements/signature", base + "/api/measurements/signature", us, {},
+           options.signScript);
+    }
     if (!options.postScript.empty()) {
       rate(results, options, "POST /api/measurements", base + "/api/measurements", us, {}, options.postScript);
     }
@@ -415,7 +424,8 @@ int main(int argc, char** argv) {
   using namespace tankwright::bench;
   Options options;
   if (!parseOptions(argc, argv, options)) {
-    std::cerr << "usage: tankwright_load --binary=PATH [--post-script=post_measurement.lua] [--rounds=5]\n"
+    std::cerr << "usage: tankwright_load --binary=PATH [--post-script=post_measurement.lua]\n"
+                 "         [--sign-script=sign_measurement.lua] [--rounds=5]\n"
                  "         [--entries=100000] [--clients=200,1000] [--readings=200] [--readings-per-second=20]\n"
                  "         [--nginx=/usr/sbin/nginx] [--wrk=wrk] [--wrk-seconds=3] [--wrk-connections=16]\n"
                  "         [--slow-clients=1000] [--slow-seconds=35] [--skip-rates] [--skip-slow]\n";
