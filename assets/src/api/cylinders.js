@@ -1,18 +1,16 @@
-import { getJson, postFile, sendJson } from './request.js'
+import { getJson, objectsOf, postFile, sendJson } from './request.js'
 
 // The cylinder register's requests. Every one rejects with a RequestError when the
 // server refuses it.
 
 export const MAX_IMPORT_BYTES = 2 * 1024 * 1024
 
-const objects = (list) => (Array.isArray(list) ? list.filter((item) => item !== null && typeof item === 'object') : [])
-
 // One page of the register, ordered by serial: { items, total }.
 export async function listCylinders({ q = '', limit, offset = 0 }) {
   const query = new URLSearchParams({ limit: String(limit), offset: String(offset) })
   if (q !== '') query.append('q', q)
   const answer = await getJson(`/api/cylinders?${query}`)
-  return { items: objects(answer.items), total: Number.isFinite(answer.total) ? answer.total : 0 }
+  return { items: objectsOf(answer.items), total: Number.isFinite(answer.total) ? answer.total : 0 }
 }
 
 // Stores a new cylinder (without id) or changes one; resolves with the stored cylinder.
@@ -25,7 +23,7 @@ export async function saveCylinder(cylinder) {
 // The findings for a fill now with this oxygen percent to this tank pressure.
 export async function checkFill(id, oxygen, tankPressure) {
   const query = new URLSearchParams({ id, oxygen: String(oxygen), tankPressure: String(tankPressure) })
-  return objects((await getJson(`/api/cylinders/check?${query}`)).findings)
+  return objectsOf((await getJson(`/api/cylinders/check?${query}`)).findings)
 }
 
 export const fetchRules = () => getJson('/api/cylinders/rules')

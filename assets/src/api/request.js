@@ -12,6 +12,10 @@ export class RequestError extends Error {
   }
 }
 
+// The objects of a list in an answer; anything else in it, or no list at all, is left out.
+export const objectsOf = (list) =>
+  Array.isArray(list) ? list.filter((item) => item !== null && typeof item === 'object') : []
+
 // Anything that parses but is not a JSON object is read as an empty object;
 // text that is no JSON at all rejects.
 export async function readJsonObject(response) {
@@ -44,6 +48,11 @@ export async function sendJson(url, method, payload, expectedStatus) {
 export async function sendJsonForAnswer(url, method, payload, expectedStatus) {
   const body = payload === undefined ? undefined : JSON.stringify(payload)
   return send(url, { method, headers: JSON_HEADERS, body }, expectedStatus)
+}
+
+// The id in the Location of a 201 ("/api/…?id=7"), or null without one.
+export function idFromLocation(headers) {
+  return /[?&]id=(\d+)/.exec(headers?.get('Location') ?? '')?.[1] ?? null
 }
 
 // Posts a file as it is (the browser streams it) and resolves with the answer's object.

@@ -1,5 +1,5 @@
 import { computed, onMounted, onUnmounted, ref } from 'vue'
-import { getJson } from '../api/request.js'
+import { getJson, objectsOf } from '../api/request.js'
 import { subscribeDbUpdates } from '../live/liveClient.js'
 
 export const SEARCH_DELAY_MS = 300
@@ -21,8 +21,7 @@ export function usePagedList(path, { pageSize, query = {} }) {
     if (search.value !== '') params.append('q', search.value)
     for (const [name, value] of Object.entries(query)) params.append(name, value)
     const answer = await getJson(`${path}?${params}`)
-    const list = Array.isArray(answer.items) ? answer.items : []
-    items.value = list.filter((item) => item !== null && typeof item === 'object')
+    items.value = objectsOf(answer.items)
     total.value = Number.isFinite(answer.total) ? answer.total : 0
   }
 

@@ -1,4 +1,4 @@
-import { sendJsonForAnswer } from '../api/request.js'
+import { idFromLocation, sendJsonForAnswer } from '../api/request.js'
 
 export const LABEL_ANALYZE = 'analyze_label'
 export const LABEL_MOD = 'tank_label_mod'
@@ -18,8 +18,7 @@ export const templateLabel = (template) =>
 // Resolves with the job's id from the answer's Location, or null.
 export async function sendPrintRequest(job) {
   const { headers } = await sendJsonForAnswer('/api/measurements/print', 'POST', job, 201)
-  const location = headers?.get('Location') ?? ''
-  return /[?&]id=(\d+)/.exec(location)?.[1] ?? null
+  return idFromLocation(headers)
 }
 
 async function printMeasurement(template, id, timestamp, oxygen, helium, tankPressure, mod, customer) {
