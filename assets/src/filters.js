@@ -17,11 +17,17 @@ export function formatNumber(value, digits = 0) {
   }).format(Number(value))
 }
 
-export function formatDateTime(seconds) {
-  if (isMissing(seconds)) return '-'
+// An instant in seconds as a Date; null for anything that is none or lies outside the
+// Date range (which must not break the view).
+function instantOf(seconds) {
+  if (isMissing(seconds)) return null
   const instant = new Date(Number(seconds) * 1000)
-  // A timestamp far outside the Date range must not break the view.
-  if (Number.isNaN(instant.getTime())) return '-'
+  return Number.isNaN(instant.getTime()) ? null : instant
+}
+
+export function formatDateTime(seconds) {
+  const instant = instantOf(seconds)
+  if (!instant) return '-'
   return new Intl.DateTimeFormat(currentLocale(), {
     year: 'numeric',
     month: '2-digit',
@@ -30,6 +36,16 @@ export function formatDateTime(seconds) {
     minute: '2-digit',
     second: '2-digit',
   }).format(instant)
+}
+
+// An instant to the minute, as a line of running text writes it: 17.12.2026 14:05,
+// 12/17/2026 2:05 PM.
+export function formatMinute(seconds) {
+  const instant = instantOf(seconds)
+  if (!instant) return '-'
+  const locale = currentLocale()
+  const day = new Intl.DateTimeFormat(locale, { year: 'numeric', month: '2-digit', day: '2-digit' }).format(instant)
+  return `${day} ${new Intl.DateTimeFormat(locale, { timeStyle: 'short' }).format(instant)}`
 }
 
 // A calendar day "YYYY-MM-DD" in the page's way of writing dates; anything else is '-'.
@@ -47,4 +63,4 @@ export function formatDay(text) {
   }).format(date)
 }
 
-export const filters = { formatNumber, formatDateTime, formatDay }
+export const filters = { formatNumber, formatDateTime, formatMinute, formatDay }

@@ -5,11 +5,12 @@ let i18n
 let formatNumber
 let formatDateTime
 let formatDay
+let formatMinute
 
 beforeEach(async () => {
   const app = await freshApp()
   i18n = app.i18n
-  ;({ formatNumber, formatDateTime, formatDay } = await app.module('filters.js'))
+  ;({ formatNumber, formatDateTime, formatDay, formatMinute } = await app.module('filters.js'))
 })
 
 describe('formatNumber', () => {
@@ -40,6 +41,21 @@ describe('formatDateTime', () => {
 
   it.each([null, undefined, NaN, 'soon', 1e20])('shows %s as "-"', (value) => {
     expect(formatDateTime(value)).toBe('-')
+  })
+})
+
+describe('formatMinute', () => {
+  it.each([
+    [Date.UTC(2026, 11, 17, 14, 5, 59) / 1000, '12/17/2026 2:05 PM', '17.12.2026 14:05'],
+    [Date.UTC(2026, 0, 2, 9, 0) / 1000, '01/02/2026 9:00 AM', '02.01.2026 09:00'],
+  ])('writes %s to the minute, without a comma', (seconds, english, german) => {
+    expect(formatMinute(seconds)).toBe(english)
+    i18n.global.locale.value = 'de-DE'
+    expect(formatMinute(seconds)).toBe(german)
+  })
+
+  it.each([null, 'soon', 1e20])('shows %s as "-"', (value) => {
+    expect(formatMinute(value)).toBe('-')
   })
 })
 
