@@ -16,13 +16,18 @@ function rangeRule(min, max) {
   }
 }
 
+// An optional name (a diver's certification number).
+function lengthRule(value) {
+  return [...String(value ?? '')].length > MAX_NAME_LENGTH
+    ? t('general.validation.maxLength', { max: MAX_NAME_LENGTH })
+    : ''
+}
+
 function nameRule(value) {
   if (value === null || value === undefined || String(value).trim() === '') {
     return t('general.validation.required')
   }
-  return [...String(value)].length > MAX_NAME_LENGTH
-    ? t('general.validation.maxLength', { max: MAX_NAME_LENGTH })
-    : ''
+  return lengthRule(value)
 }
 
 export const isValidOxygen = rangeRule(0, 100)
@@ -31,6 +36,7 @@ export const isValidTankPressure = rangeRule(1, 350)
 export const isValidTankMod = rangeRule(6, 150)
 export const isValidBlender = nameRule
 export const isValidCustomer = nameRule
+export const isValidCertification = lengthRule
 
 export function isValidOxygenHelium(oxygen, helium) {
   return Number(oxygen) + Number(helium) > 100
@@ -80,5 +86,6 @@ export function useMeasurement() {
     isValidTankMod,
     isValidBlender,
     isValidCustomer,
+    isValidCertification,
   }
 }

@@ -1,0 +1,9 @@
+import { sendJson } from './request.js'
+
+// The fill book's record of an entry: the diver's signature. Requests reject with a
+// RequestError when the server refuses them.
+
+// Stores the diver's signature of entry id: { id, name, certification, width, height,
+// strokes }. Resolves with { id, name, signedAt }.
+export const signMeasurement = (signature) => sendJson('/api/measurements/signature', 'POST', signature, 201)
+
