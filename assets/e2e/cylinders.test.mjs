@@ -6,7 +6,7 @@
 import assert from 'node:assert/strict'
 import { readFile } from 'node:fs/promises'
 import { after, before, test } from 'node:test'
-import { dialog } from './support/page.mjs'
+import { closeSignatureOffer, dialog } from './support/page.mjs'
 import { Station } from './support/station.mjs'
 import { waitForText, waitForValue } from './support/wait.mjs'
 
@@ -132,6 +132,7 @@ test('a 32 % fill on the cylinder shows no finding, names the customer and is sa
   assert.equal(await save.locator('#customer').inputValue(), OWNER)
   await save.getByRole('button', { name: 'Speichern', exact: true }).click()
   await save.waitFor({ state: 'detached' })
+  await closeSignatureOffer(page)
 
   const { items } = await station.server.api('/api/measurements?with=cylinder')
   assert.equal(items.length, 1)
@@ -170,6 +171,7 @@ test('with the inspection overdue, a 50 % fill shows two red findings and saves 
   assert.equal(await saveAnyway.isDisabled(), false)
   await saveAnyway.click()
   await save.waitFor({ state: 'detached' })
+  await closeSignatureOffer(page)
 
   const { items } = await station.server.api('/api/measurements?with=cylinder&limit=1')
   assert.equal(items[0].oxygen, 50)

@@ -3,7 +3,7 @@
 // stops. The tests run in order, each going on from where the one before left the page.
 import assert from 'node:assert/strict'
 import { after, before, test } from 'node:test'
-import { dialog, readCards, readLogRows } from './support/page.mjs'
+import { closeSignatureOffer, dialog, readCards, readLogRows } from './support/page.mjs'
 import { Station } from './support/station.mjs'
 import { waitForText, waitForValue } from './support/wait.mjs'
 
@@ -56,6 +56,7 @@ test('saving the reading from the dialog puts it into the log of every open page
   await save.locator('#customer').fill('  Jörg Müller ')
   await save.getByRole('button', { name: 'Speichern' }).click()
   await save.waitFor({ state: 'detached' })
+  await closeSignatureOffer(page)
 
   // Neither page reloads its log by itself: the row arrives through the db_updated event.
   const expected = [['01.05.2024, 12:34:56', '21,0', '35,0', '232', 'Anna Taucher', 'Jörg Müller']]

@@ -25,3 +25,10 @@ export function logRow(page, text) {
 export function dialog(page, title) {
   return page.getByRole('dialog', { name: title })
 }
+
+// A new fill once saved is offered for the diver's signature; closes that offer unused.
+export async function closeSignatureOffer(page) {
+  const saved = dialog(page, 'Messung gespeichert')
+  await saved.locator('.modal-footer').getByRole('button', { name: 'Schließen' }).click()
+  await saved.waitFor({ state: 'detached' })
+}

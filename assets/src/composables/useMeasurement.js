@@ -1,4 +1,4 @@
-import { sendJson } from '../api/request.js'
+import { idFromLocation, sendJson, sendJsonForAnswer } from '../api/request.js'
 import { i18n } from '../i18n/index.js'
 
 const MAX_NAME_LENGTH = 40
@@ -52,7 +52,8 @@ const trimmed = (name) => String(name ?? '').trim()
 
 // An entry with an id is a correction of its user-editable fields; without one it is new.
 // A cylinder id links the entry to that cylinder; without one a new entry has none and a
-// corrected entry keeps its own.
+// corrected entry keeps its own. Resolves with a new entry's id (from the answer's Location,
+// null without one).
 async function saveMeasurement(
   id,
   timestamp,
@@ -70,10 +71,11 @@ async function saveMeasurement(
   const link = cylinderId ? { cylinderId } : {}
   if (id) {
     await sendJson('/api/measurements', 'PUT', { id, tankPressure, mod, ...names, ...link }, 200)
-  } else {
-    const reading = { timestamp, oxygen, helium, temperature, pressure }
-    await sendJson('/api/measurements', 'POST', { ...reading, tankPressure, mod, ...names, ...link }, 201)
+    return null
   }
+  const entry = { timestamp, oxygen, helium, temperature, pressure, tankPressure, mod, ...names, ...link }
+  const { headers } = await sendJsonForAnswer('/api/measurements', 'POST', entry, 201)
+  return idFromLocation(headers)
 }
 
 export function useMeasurement() {

@@ -3,6 +3,7 @@ import { afterEach, beforeEach, describe, expect, it, vi } from 'vitest'
 import { cylinderAnswer, deferred, jsonResponse, rulesAnswer, settingsRoutes, stubFetch } from '../helpers/fakeServer.js'
 import { freshApp } from '../helpers/freshApp.js'
 import { press } from '../helpers/keys.js'
+import { draw, stubCanvas } from '../helpers/signaturePad.js'
 
 const reading = { id: null, timestamp: 1714566896, oxygen: 20.94, helium: 0, temperature: 21.5, pressure: 1013, tankPressure: 0 }
 const stored = { ...reading, id: '7', oxygen: 32, tankPressure: 232, mod: 33, blender: 'Bert', customer: 'Carl' }
@@ -442,5 +443,71 @@ describe('a cylinder', () => {
     await wrapper.find('form').trigger('submit')
     await flushPromises()
     expect(saves()[1].body).toEqual({ id: '7', tankPressure: 232, mod: 33, blender: 'Bert', customer: 'Carl', cylinderId: '3' })
+  })
+})
+
+describe('after saving a new entry', () => {
+  beforeEach(() => {
+    routes['POST /api/measurements'] = () =>
+      new Response(JSON.stringify({ status: 'ok' }), {
+        status: 201,
+        headers: { 'Content-Type': 'application/json', Location: '/api/measurements/history?id=42' },
+      })
+    routes['POST /api/measurements/signature'] = (request) =>
+      jsonResponse(201, { id: request.body.id, name: request.body.name, signedAt: 1765980000 })
+  })
+
+  async function saveNew() {
+    const wrapper = await openDialog({ ...reading, oxygen: 32 })
+    await wrapper.find('#tankPressure').setValue('200')
+    await wrapper.find('#customer').setValue(' Bob ')
+    await wrapper.find('form').trigger('submit')
+    await flushPromises()
+    return wrapper
+  }
+
+  const dialogTitle = (wrapper) => wrapper.find('[role=dialog]').attributes('aria-label')
+
+  it('offers the diver signature of the entry the server named, in the page language', async () => {
+    const wrapper = await saveNew()
+    expect(saves()).toHaveLength(1)
+    expect(wrapper.emitted('close')).toBeUndefined()
+    expect(dialogTitle(wrapper)).toBe('Measurement saved')
+    expect(wrapper.find('button[type=submit]').text()).toBe('Have the diver sign now')
+    app.i18n.global.locale.value = 'de-DE'
+    await flushPromises()
+    expect(wrapper.find('button[type=submit]').text()).toBe('Jetzt vom Taucher unterschreiben lassen')
+    expect(wrapper.find('.modal-footer .btn-secondary').text()).toBe('Schließen')
+  })
+
+  it('opens the sign dialog for the saved values and signs the new id', async () => {
+    stubCanvas({ width: 600, height: 240 })
+    const wrapper = await saveNew()
+    await wrapper.find('button[type=submit]').trigger('click')
+    await flushPromises()
+    expect(dialogTitle(wrapper)).toBe("Diver's signature")
+    expect(wrapper.find('.sign-statement').text()).toBe(
+      'I analysed the gas in my cylinder myself: 32.0 % O₂, 0.0 % He, MOD 40 m, 200 bar, 05/01/2024 12:34 PM',
+    )
+    expect(wrapper.find('#signer-name').element.value).toBe('Bob')
+    draw(wrapper.find('canvas').element, [[20, 40], [60, 40]])
+    await wrapper.find('form').trigger('submit')
+    await flushPromises()
+    expect(requests.at(-1).body).toMatchObject({ id: '42', name: 'Bob', width: 600, height: 240 })
+    expect(wrapper.emitted('close')).toHaveLength(1)
+  })
+
+  it('closes on Close or Escape without a signature, and opens as a form again', async () => {
+    const wrapper = await saveNew()
+    await wrapper.find('.modal-footer .btn-secondary').trigger('click')
+    expect(wrapper.emitted('close')).toHaveLength(1)
+    press('Escape')
+    expect(wrapper.emitted('close')).toHaveLength(2)
+
+    await wrapper.setProps({ showDialog: false })
+    await wrapper.setProps({ showDialog: true })
+    await flushPromises()
+    expect(dialogTitle(wrapper)).toBe('Save Measurement')
+    expect(requests.some((r) => r.url === '/api/measurements/signature')).toBe(false)
   })
 })
