@@ -7,3 +7,5 @@ import { sendJson } from './request.js'
 // strokes }. Resolves with { id, name, signedAt }.
 export const signMeasurement = (signature) => sendJson('/api/measurements/signature', 'POST', signature, 201)
 
+// The signature as an SVG image, for an <img>.
+export const signatureUrl = (id) => `/api/measurements/signature?${new URLSearchParams({ id })}`

@@ -3,6 +3,7 @@ import { beforeEach, describe, expect, it, vi } from 'vitest'
 import { jsonResponse, settingsRoutes, stubFetch } from '../helpers/fakeServer.js'
 import { FakeWebSocket } from '../helpers/fakeWebSocket.js'
 import { freshApp } from '../helpers/freshApp.js'
+import { stubCanvas } from '../helpers/signaturePad.js'
 
 const entry = {
   id: '7',
@@ -63,7 +64,7 @@ describe('BlenderLog', () => {
     const empty = await mountLog({ list: {} })
     const row = empty.find('tbody td')
     expect(row.text()).toBe('No entries found')
-    expect(row.attributes('colspan')).toBe('7')
+    expect(row.attributes('colspan')).toBe('8')
     const [previous, next] = empty.findAll('.pager button')
     expect(previous.attributes('disabled')).toBeDefined()
     expect(next.attributes('disabled')).toBeDefined()
@@ -127,6 +128,110 @@ describe('BlenderLog', () => {
     expect(wrapper.find('#cylinder').element.value).toBe('12345')
   })
 
+  describe('the signature column', () => {
+    const signedAt = Date.UTC(2026, 11, 17, 14, 5) / 1000
+    const items = [
+      { ...entry, id: '9', signature: { name: 'Anna Muster', signedAt, changedAfter: true } },
+      { ...entry, id: '8', signature: { name: 'Ben', signedAt, changedAfter: false } },
+      { ...entry, id: '7' },
+    ]
+    const cell = (wrapper, row) => wrapper.findAll('tbody tr')[row].findAll('td')[6]
+    const pointerOver = (type) => new PointerEvent(type, { pointerType: 'mouse', bubbles: true })
+
+    it('marks signed entries with ✓ and the name, corrections after signing, and unsigned ones in words', async () => {
+      const wrapper = await mountLog({ list: { items, total: 3 } })
+      expect(wrapper.findAll('th')[6].text()).toBe('Signature')
+      const texts = () =>
+        [0, 1, 2].map((row) =>
+          ['.signature-toggle', '.changed-after', '.unsigned'].map((part) => {
+            const found = cell(wrapper, row).find(part)
+            return found.exists() ? found.text() : null
+          }),
+        )
+      expect(texts()).toEqual([
+        ['✓ Signed by Anna Muster', 'changed after signing', null],
+        ['✓ Signed by Ben', null, null],
+        [null, null, 'not signed'],
+      ])
+      expect(wrapper.findAll('.sign-btn')).toHaveLength(1)
+      expect(wrapper.findAll('tbody tr')[2].find('.sign-btn').attributes('aria-label')).toBe('Sign')
+
+      app.i18n.global.locale.value = 'de-DE'
+      await flushPromises()
+      expect(texts()).toEqual([
+        ['✓ Unterschrieben von Anna Muster', 'nach Unterschrift geändert', null],
+        ['✓ Unterschrieben von Ben', null, null],
+        [null, null, 'nicht unterschrieben'],
+      ])
+      expect(wrapper.find('.sign-btn').attributes('title')).toBe('Unterschreiben')
+    })
+
+    it('shows the signature image from a tap or a key, and while a mouse rests on the name', async () => {
+      const wrapper = await mountLog({ list: { items, total: 3 } })
+      const toggle = cell(wrapper, 0).find('.signature-toggle')
+      expect(toggle.attributes('aria-expanded')).toBe('false')
+      expect(wrapper.find('.signature-popover').exists()).toBe(false)
+
+      await toggle.trigger('click')
+      const popover = wrapper.find('.signature-popover')
+      expect(toggle.attributes('aria-expanded')).toBe('true')
+      expect(toggle.attributes('aria-controls')).toBe(popover.attributes('id'))
+      expect(popover.find('img').attributes()).toMatchObject({
+        src: '/api/measurements/signature?id=9',
+        alt: 'Signature of Anna Muster',
+      })
+      expect(popover.text()).toBe('signed 12/17/2026 2:05 PM')
+      await toggle.trigger('keydown', { key: 'Escape' })
+      expect(wrapper.find('.signature-popover').exists()).toBe(false)
+
+      // A touch rests on nothing; a mouse does.
+      toggle.element.dispatchEvent(new PointerEvent('pointerenter', { pointerType: 'touch' }))
+      await flushPromises()
+      expect(wrapper.find('.signature-popover').exists()).toBe(false)
+      toggle.element.dispatchEvent(pointerOver('pointerenter'))
+      await flushPromises()
+      expect(wrapper.find('.signature-popover img').exists()).toBe(true)
+      toggle.element.dispatchEvent(pointerOver('pointerleave'))
+      await flushPromises()
+      expect(wrapper.find('.signature-popover').exists()).toBe(false)
+
+    })
+
+    it('places the image on the page below the name, or above it near the bottom, and follows a scroll', async () => {
+      const wrapper = await mountLog({ list: { items, total: 3 } })
+      const toggle = cell(wrapper, 0).find('.signature-toggle')
+      let box = { top: 100, bottom: 124, left: window.innerWidth - 100 }
+      vi.spyOn(toggle.element, 'getBoundingClientRect').mockImplementation(() => box)
+      const style = () => {
+        const { top, bottom, left } = wrapper.find('.signature-popover').element.style
+        return { top, bottom, left }
+      }
+
+      await toggle.trigger('click')
+      expect(style()).toEqual({ top: '128px', bottom: '', left: `${window.innerWidth - 272}px` })
+      box = { top: window.innerHeight - 60, bottom: window.innerHeight - 36, left: 2 }
+      wrapper.find('.table-scroll').element.dispatchEvent(new Event('scroll'))
+      await flushPromises()
+      expect(style()).toEqual({ top: '', bottom: '64px', left: '8px' })
+      await toggle.trigger('click')
+      expect(wrapper.find('.signature-popover').exists()).toBe(false)
+    })
+
+    it("opens the sign dialog for an unsigned entry with the entry's values", async () => {
+      stubCanvas()
+      const wrapper = await mountLog({ list: { items, total: 3 } })
+      await wrapper.find('.sign-btn').trigger('click')
+      await flushPromises()
+      expect(wrapper.find('[role=dialog]').attributes('aria-label')).toBe("Diver's signature")
+      expect(wrapper.find('.sign-statement').text()).toBe(
+        'I analysed the gas in my cylinder myself: 21.0 % O₂, 35.0 % He, MOD 56 m, 232 bar, 05/01/2024 12:34 PM',
+      )
+      expect(wrapper.find('#signer-name').element.value).toBe('Müller')
+      await wrapper.find('.modal-close').trigger('click')
+      expect(wrapper.find('.modal').exists()).toBe(false)
+    })
+  })
+
   it('reloads on input after the pause, from the search field', async () => {
     const wrapper = await mountLog()
     vi.useFakeTimers()
@@ -136,6 +241,6 @@ describe('BlenderLog', () => {
     } finally {
       vi.useRealTimers()
     }
-    expect(vi.mocked(fetch).mock.calls.at(-1)[0]).toBe('/api/measurements?limit=10&offset=0&q=m%C3%BC&with=cylinder')
+    expect(vi.mocked(fetch).mock.calls.at(-1)[0]).toBe('/api/measurements?limit=10&offset=0&q=m%C3%BC&with=cylinder%2Csignature')
   })
 })

@@ -28,8 +28,8 @@ afterEach(() => {
 const lastQuery = () => requests.at(-1).url.replace('/api/measurements?', '')
 
 describe('useBlenderLog', () => {
-  it('loads the first page of ten with their cylinders on mount', () => {
-    expect(requests.map((r) => r.url)).toEqual(['/api/measurements?limit=10&offset=0&with=cylinder'])
+  it('loads the first page of ten with their cylinders and signatures on mount', () => {
+    expect(requests.map((r) => r.url)).toEqual(['/api/measurements?limit=10&offset=0&with=cylinder%2Csignature'])
     expect(log.blenderItems.value).toEqual([entry(1)])
     expect(log.blenderTotal.value).toBe(25)
   })
@@ -45,24 +45,24 @@ describe('useBlenderLog', () => {
     expect(requests).toHaveLength(2)
     vi.advanceTimersByTime(1)
     expect(requests).toHaveLength(3)
-    expect(lastQuery()).toBe('limit=10&offset=0&q=bo+b&with=cylinder')
+    expect(lastQuery()).toBe('limit=10&offset=0&q=bo+b&with=cylinder%2Csignature')
     expect(log.blenderPage.value).toBe(0)
 
     log.blenderSearch.value = ''
     log.blenderDebouncedReload()
     vi.advanceTimersByTime(300)
-    expect(lastQuery()).toBe('limit=10&offset=0&with=cylinder')
+    expect(lastQuery()).toBe('limit=10&offset=0&with=cylinder%2Csignature')
   })
 
   it('pages forward and back only within the total', async () => {
     answer = () => jsonResponse(200, { items: [entry(11)], total: 11 })
     log.blenderNextPage()
     await flushPromises()
-    expect(lastQuery()).toBe('limit=10&offset=10&with=cylinder')
+    expect(lastQuery()).toBe('limit=10&offset=10&with=cylinder%2Csignature')
     log.blenderNextPage()
     expect(requests).toHaveLength(2)
     log.blenderPrevPage()
-    expect(lastQuery()).toBe('limit=10&offset=0&with=cylinder')
+    expect(lastQuery()).toBe('limit=10&offset=0&with=cylinder%2Csignature')
     log.blenderPrevPage()
     expect(requests).toHaveLength(3)
     expect(log.blenderPage.value).toBe(0)
@@ -79,7 +79,7 @@ describe('useBlenderLog', () => {
     const socket = FakeWebSocket.latest
     socket.serverAccepts()
     socket.serverSends('{"event":"db_updated"}')
-    expect(lastQuery()).toBe('limit=10&offset=20&q=mu&with=cylinder')
+    expect(lastQuery()).toBe('limit=10&offset=20&q=mu&with=cylinder%2Csignature')
     expect(log.blenderPage.value).toBe(2)
   })
 
