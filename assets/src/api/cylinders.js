@@ -13,6 +13,9 @@ export async function listCylinders({ q = '', limit, offset = 0 }) {
   return { items: objectsOf(answer.items), total: Number.isFinite(answer.total) ? answer.total : 0 }
 }
 
+// One cylinder by its id.
+export const fetchCylinder = (id) => getJson(`/api/cylinders?${new URLSearchParams({ id })}`)
+
 // Stores a new cylinder (without id) or changes one; resolves with the stored cylinder.
 export async function saveCylinder(cylinder) {
   return cylinder.id

@@ -1,7 +1,7 @@
-import { sendJson } from './request.js'
+import { getJson, objectsOf, sendJson } from './request.js'
 
-// The fill book's record of an entry: the diver's signature. Requests reject with a
-// RequestError when the server refuses them.
+// The fill book's record of an entry: the diver's signature and the corrections. Requests
+// reject with a RequestError when the server refuses them.
 
 // Stores the diver's signature of entry id: { id, name, certification, width, height,
 // strokes }. Resolves with { id, name, signedAt }.
@@ -9,3 +9,9 @@ export const signMeasurement = (signature) => sendJson('/api/measurements/signat
 
 // The signature as an SVG image, for an <img>.
 export const signatureUrl = (id) => `/api/measurements/signature?${new URLSearchParams({ id })}`
+
+// The corrections of entry id, oldest first: [{ time, address, changes: [{ field, from, to }] }].
+export async function fetchRevisions(id) {
+  const answer = await getJson(`/api/measurements/history?${new URLSearchParams({ id })}`)
+  return objectsOf(answer.revisions).map((revision) => ({ ...revision, changes: objectsOf(revision.changes) }))
+}

@@ -511,3 +511,58 @@ describe('after saving a new entry', () => {
     expect(requests.some((r) => r.url === '/api/measurements/signature')).toBe(false)
   })
 })
+
+describe('the corrections of an edited entry', () => {
+  const time = Date.UTC(2026, 11, 17, 15, 2) / 1000
+  const history = {
+    revisions: [
+      { time, address: '192.168.1.23', changes: [{ field: 'tankPressure', from: 200, to: 230 }] },
+      {
+        time: time + 60,
+        address: '192.168.1.24',
+        changes: [
+          { field: 'customer', from: 'Bert', to: 'Carl' },
+          { field: 'cylinderId', from: '', to: '3' },
+        ],
+      },
+    ],
+  }
+
+  const lines = (wrapper) => wrapper.findAll('.revisions li').map((li) => li.text())
+
+  it('stand under the form, one line each, cylinders by their serials', async () => {
+    routes['GET /api/measurements/history'] = () => jsonResponse(200, history)
+    routes['GET /api/cylinders'] = () => jsonResponse(200, cylinderAnswer())
+    const wrapper = await openDialog(stored)
+    expect(requests.filter((r) => r.method === 'GET').map((r) => r.url).slice(-2)).toEqual([
+      '/api/measurements/history?id=7',
+      '/api/cylinders?id=3',
+    ])
+    expect(lines(wrapper)).toEqual([
+      '12/17/2026 3:02 PM – Tank Pressure 200 → 230 bar, from 192.168.1.23',
+      '12/17/2026 3:03 PM – Customer Bert → Carl; Cylinder none → 12345, from 192.168.1.24',
+    ])
+    expect(wrapper.find('.revisions').element.previousElementSibling.classList.contains('modal-layout')).toBe(true)
+    app.i18n.global.locale.value = 'de-DE'
+    await flushPromises()
+    expect(wrapper.find('.revisions h3').text()).toBe('Korrekturen')
+    expect(lines(wrapper)[0]).toBe('17.12.2026 15:02 – Flaschendruck 200 → 230 bar, von 192.168.1.23')
+  })
+
+  it('are left out for an entry without any, and said to be missing when they cannot be read', async () => {
+    routes['GET /api/measurements/history'] = () => jsonResponse(200, { revisions: [] })
+    const plain = await openDialog(stored)
+    expect(plain.find('.revisions').exists()).toBe(false)
+    expect(plain.find('.revisions-failed').exists()).toBe(false)
+    plain.unmount()
+
+    routes['GET /api/measurements/history'] = () => jsonResponse(404, { status: 'error', error: 'measurement not found' })
+    const failed = await openDialog(stored)
+    expect(failed.find('.revisions-failed').text()).toBe('The corrections could not be loaded')
+  })
+
+  it('are not asked for a new entry', async () => {
+    await openDialog(reading)
+    expect(requests.some((r) => r.url.startsWith('/api/measurements/history'))).toBe(false)
+  })
+})
