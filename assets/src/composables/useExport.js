@@ -1,5 +1,7 @@
-// The fill book's export: the period and search it asks for, and the address
-// of the file.
+// The fill book's export: the period and search it asks for, and the address of the
+// file, a CSV table or the log as paper (PDF).
+
+const PATHS = { csv: '/api/measurements/export', pdf: '/api/measurements/report' }
 
 function isoDay(date) {
   const pad = (n) => String(n).padStart(2, '0')
@@ -17,13 +19,13 @@ export function useExport() {
     return !from || !to || from <= to
   }
 
-  function exportUrl({ from, to, search }) {
+  function exportUrl({ from, to, search, format = 'csv' }) {
     const query = new URLSearchParams()
     if (from) query.append('from', from)
     if (to) query.append('to', to)
     if (search) query.append('q', search)
     const text = query.toString()
-    return text ? `/api/measurements/export?${text}` : '/api/measurements/export'
+    return text ? `${PATHS[format]}?${text}` : PATHS[format]
   }
 
   return { defaultRange, isValidRange, exportUrl }

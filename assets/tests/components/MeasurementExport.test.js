@@ -56,6 +56,28 @@ describe('MeasurementExport', () => {
     expect(wrapper.find('.modal').exists()).toBe(false)
   })
 
+  it('downloads the same period and search as a PDF when that is chosen, and keeps the choice', async () => {
+    const wrapper = await openExport({ search: 'Anna' })
+    const formats = () => wrapper.findAll('input[name=export-format]').map((radio) => [radio.element.value, radio.element.checked])
+    expect(formats()).toEqual([
+      ['csv', true],
+      ['pdf', false],
+    ])
+    expect(wrapper.find('.export-format legend').text()).toBe('Format')
+    await wrapper.find('#export-pdf').setValue(true)
+    await wrapper.find('form.dialog-form').trigger('submit')
+    expect(downloads).toEqual([
+      { href: '/api/measurements/report?from=2026-12-01&to=2026-12-16&q=Anna', download: true },
+    ])
+
+    await wrapper.find('.export-btn').trigger('click')
+    await flushPromises()
+    expect(formats()).toEqual([
+      ['csv', false],
+      ['pdf', true],
+    ])
+  })
+
   it('refuses a first day after the last one and downloads nothing', async () => {
     const wrapper = await openExport()
     await wrapper.find('#export-from').setValue('2026-12-17')
@@ -73,6 +95,10 @@ describe('MeasurementExport', () => {
     const wrapper = await openExport({ language: 'de' })
     expect(wrapper.find('.export-btn').text()).toBe('Exportieren')
     expect(wrapper.find('.modal h2').text()).toBe('Füllbuch exportieren')
+    expect(wrapper.findAll('.export-format label').map((label) => label.text())).toEqual([
+      'CSV für eine Tabellenkalkulation',
+      'PDF zum Ausdrucken, mit den Unterschriften',
+    ])
     press('Escape')
     await flushPromises()
     expect(wrapper.find('.modal').exists()).toBe(false)

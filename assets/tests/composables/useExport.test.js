@@ -20,6 +20,13 @@ describe('useExport', () => {
     expect(exportUrl({ from: '', to: '', search: '' })).toBe('/api/measurements/export')
   })
 
+  it('asks the report for a PDF with the same parameters', () => {
+    expect(exportUrl({ from: '2024-01-01', to: '2024-01-31', search: 'Anna', format: 'pdf' })).toBe(
+      '/api/measurements/report?from=2024-01-01&to=2024-01-31&q=Anna',
+    )
+    expect(exportUrl({ from: '', to: '', search: '', format: 'pdf' })).toBe('/api/measurements/report')
+  })
+
   it.each([
     ['2024-01-01', '2024-01-01', true],
     ['2024-01-02', '2024-01-01', false],
