@@ -6,6 +6,7 @@
 import assert from 'node:assert/strict'
 import { readFile } from 'node:fs/promises'
 import { after, before, test } from 'node:test'
+import { nitroxLine } from './support/analyzer.mjs'
 import { closeSignatureOffer, dialog } from './support/page.mjs'
 import { Station } from './support/station.mjs'
 import { waitForText, waitForValue } from './support/wait.mjs'
@@ -25,14 +26,6 @@ function month(offset) {
 
 // "2026-11" as the findings write it: "11/2026".
 const stamp = (yearMonth) => `${yearMonth.slice(5)}/${yearMonth.slice(0, 4)}`
-
-// A nitrox reading taken now: the findings stored with a fill are those of its day.
-function line(oxygen) {
-  const now = new Date()
-  const day = `${now.getUTCFullYear()}/${pad(now.getUTCMonth() + 1)}/${pad(now.getUTCDate())}`
-  const time = `${pad(now.getUTCHours())}:${pad(now.getUTCMinutes())}:${pad(now.getUTCSeconds())}`
-  return `He  0.0 % O2  ${oxygen.toFixed(1)} % Ti  21.0 ~C 1013.2 hPa ${day} ${time}`
-}
 
 const HEADER = 'Seriennummer;Eigentümer;Volumen l;Betriebsdruck bar;Material;Hydro fällig;Prüfung fällig;Sauerstoffrein seit;Notizen'
 const importFile = (capacity) => ({
@@ -125,7 +118,7 @@ test('a cylinder registered in the Cylinders view is listed as in test', async (
 
 test('a 32 % fill on the cylinder shows no finding, names the customer and is saved with it', async () => {
   await view('Füllstation').click()
-  await station.analyzer.sendUntilShown(line(32), oxygenShown('32,0'))
+  await station.analyzer.sendUntilShown(nitroxLine(32), oxygenShown('32,0'))
   const save = await openSaveWithCylinder()
 
   await waitForText(save.locator('.cylinder-clean'), '✓ Kein Befund')
@@ -151,7 +144,7 @@ test('with the inspection overdue, a 50 % fill shows two red findings and saves 
   await waitForText(registerRow().locator('.cylinder-status'), 'überfällig')
 
   await view('Füllstation').click()
-  await station.analyzer.sendUntilShown(line(50), oxygenShown('50,0'))
+  await station.analyzer.sendUntilShown(nitroxLine(50), oxygenShown('50,0'))
   const save = await openSaveWithCylinder()
 
   const stops = save.locator('.finding-stop')

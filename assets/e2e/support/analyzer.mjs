@@ -4,6 +4,15 @@ import { createInterface } from 'node:readline'
 
 const FEEDER = process.env.TANKWRIGHT_PTY_FEEDER
 
+const pad = (n) => String(n).padStart(2, '0')
+
+// The analyzer's line of a nitrox reading taken at `when`; its clock is read as UTC.
+export function nitroxLine(oxygen, when = new Date()) {
+  const day = `${when.getUTCFullYear()}/${pad(when.getUTCMonth() + 1)}/${pad(when.getUTCDate())}`
+  const time = `${pad(when.getUTCHours())}:${pad(when.getUTCMinutes())}:${pad(when.getUTCSeconds())}`
+  return `He  0.0 % O2  ${oxygen.toFixed(1)} % Ti  21.0 ~C 1013.2 hPa ${day} ${time}`
+}
+
 // The analyzer's end of a pseudo-terminal whose device side is linked at linkPath.
 export class Analyzer {
   static async plugIn(linkPath) {
