@@ -9,4 +9,10 @@ void to_json(JsonWriter& w, const StatusResponse& v) {
   w.end_object();
 }
 
+Response ErrorJSON(int status, std::string_view message) {
+  Response w;
+  WriteJSON(w, status, StatusResponse{"error", message});
+  return w;
+}
+
 }  // namespace tankwright::response

@@ -32,4 +32,7 @@ struct StatusResponse {
 };
 void to_json(JsonWriter& w, const StatusResponse& v);
 
+// The API's error answer: status with {"status":"error","error":message}.
+Response ErrorJSON(int status, std::string_view message);
+
 }  // namespace tankwright::response

@@ -18,16 +18,10 @@ namespace tankwright::web::cylinders {
 
 namespace {
 
-response::Response answer(int status, std::string_view error) {
-  response::Response w;
-  response::WriteJSON(w, status, response::StatusResponse{"error", error});
-  return w;
-}
-
 // Logs a database failure and answers with the fixed message.
 response::Response failed(std::string_view what, const base::Error& error) {
   base::log("{}: {}", what, error);
-  return answer(500, what);
+  return response::ErrorJSON(500, what);
 }
 
 std::int64_t now() { return static_cast<std::int64_t>(std::time(nullptr)); }
@@ -98,10 +92,10 @@ response::Response Handler::handleList(const request::Request& r) const {
 
 response::Response Handler::handleOne(const std::string& id) const {
   const auto number = request::parseInteger(id);
-  if (!number) return answer(404, "cylinder not found");
+  if (!number) return response::ErrorJSON(404, "cylinder not found");
   auto found = store->GetCylinder(*number);
   if (!found) return failed("read failed", found.error());
-  if (!*found) return answer(404, "cylinder not found");
+  if (!*found) return response::ErrorJSON(404, "cylinder not found");
   const auto& [cylinder, rules] = **found;
   response::Response w;
   response::WriteJSON(w, 200, CylinderAnswer{&cylinder, model::findings(cylinder, rules, today(), std::nullopt, std::nullopt)});
@@ -110,16 +104,16 @@ response::Response Handler::handleOne(const std::string& id) const {
 
 response::Response Handler::handleSave(const request::Request& r, bool update) const {
   CylinderBody body;
-  if (!decodeCylinder(r.body, body)) return answer(400, request::invalid_json);
+  if (!decodeCylinder(r.body, body)) return response::ErrorJSON(400, request::invalid_json);
   const auto cylinder = validateCylinder(body, update);
-  if (!cylinder) return answer(400, cylinder.error());
+  if (!cylinder) return response::ErrorJSON(400, cylinder.error());
   auto rules = store->GetCylinderRules();
   if (!rules) return failed("persist failed", rules.error());
   auto saved = store->SaveCylinder(*cylinder, now());
   if (!saved) return failed("persist failed", saved.error());
-  if (saved->outcome == storage::CylinderOutcome::not_found) return answer(404, "cylinder not found");
+  if (saved->outcome == storage::CylinderOutcome::not_found) return response::ErrorJSON(404, "cylinder not found");
   if (saved->outcome == storage::CylinderOutcome::serial_taken) {
-    return answer(409, "a cylinder with this serial number exists");
+    return response::ErrorJSON(409, "a cylinder with this serial number exists");
   }
   const auto& stored = saved->cylinder;
   response::Response w;
@@ -132,16 +126,16 @@ response::Response Handler::handleSave(const request::Request& r, bool update) c
 response::Response Handler::HandleCheck(const request::Request& r) const {
   if (r.method != "GET") return response::Status(405);
   const auto id = request::parseInteger(r.query("id").value_or(""));
-  if (!id) return answer(400, "id must be a number");
+  if (!id) return response::ErrorJSON(400, "id must be a number");
   const auto oxygen = parseNumber(r.query("oxygen").value_or(""));
-  if (!oxygen) return answer(400, "oxygen must be a number");
+  if (!oxygen) return response::ErrorJSON(400, "oxygen must be a number");
   const auto pressure = request::parseInteger(r.query("tankPressure").value_or(""));
   if (!pressure || *pressure < INT32_MIN || *pressure > INT32_MAX) {
-    return answer(400, "tank pressure must be a whole number");
+    return response::ErrorJSON(400, "tank pressure must be a whole number");
   }
   auto found = store->GetCylinder(*id);
   if (!found) return failed("check failed", found.error());
-  if (!*found) return answer(404, "cylinder not found");
+  if (!*found) return response::ErrorJSON(404, "cylinder not found");
   const auto& [cylinder, rules] = **found;
   response::Response w;
   response::WriteJSON(w, 200,
@@ -161,8 +155,8 @@ response::Response Handler::HandleRules(const request::Request& r) const {
   if (r.method != "PUT") return response::Status(405);
   model::Rules rules{.HydroMonths = 0, .InspectionMonths = 0, .OxygenCleanMonths = 0, .OxygenThreshold = 0,
                      .DueSoonDays = 0};
-  if (!decodeRules(r.body, rules)) return answer(400, request::invalid_json);
-  if (const auto message = validateRules(rules); !message.empty()) return answer(400, message);
+  if (!decodeRules(r.body, rules)) return response::ErrorJSON(400, request::invalid_json);
+  if (const auto message = validateRules(rules); !message.empty()) return response::ErrorJSON(400, message);
   if (auto saved = store->SaveCylinderRules(rules); !saved) return failed("persist failed", saved.error());
   response::Response w;
   response::WriteJSON(w, 200, RulesAnswer{rules});
@@ -171,7 +165,7 @@ response::Response Handler::HandleRules(const request::Request& r) const {
 
 response::Response Handler::HandleImport(const request::Request& r) const {
   if (r.method != "POST") return response::Status(405);
-  if (r.body.size() > maxImportBytes) return answer(413, "the file is larger than 2 MiB");
+  if (r.body.size() > maxImportBytes) return response::ErrorJSON(413, "the file is larger than 2 MiB");
   const auto file = parseImport(r.body);
   if (!file.errors.empty()) {
     response::Response w;

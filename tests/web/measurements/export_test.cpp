@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include "storage/database_fixture.hpp"
+#include "support/local_zone.hpp"
 #include "support/log_capture.hpp"
 #include "web/measurements/export/handler.hpp"
 
@@ -23,22 +24,6 @@ constexpr std::int64_t may_first = 1714566896;
 
 class ExportTest : public storage::DatabaseTest {
  protected:
-  void SetUp() override {
-    // Central European time with its summer time, without the zone database.
-    const char* tz = std::getenv("TZ");
-    saved_tz = tz != nullptr ? std::optional<std::string>(tz) : std::nullopt;
-    ::setenv("TZ", "CET-1CEST,M3.5.0,M10.5.0/3", 1);
-    ::tzset();
-    DatabaseTest::SetUp();
-  }
-  void TearDown() override {
-    if (saved_tz) {
-      ::setenv("TZ", saved_tz->c_str(), 1);
-    } else {
-      ::unsetenv("TZ");
-    }
-    ::tzset();
-  }
 
   response::Response call(const std::string& query, const std::string& method = "GET") const {
     const request::Request r{.method = method, .path = "/api/measurements/export", .raw_query = query, .headers = {},
@@ -92,7 +77,7 @@ class ExportTest : public storage::DatabaseTest {
     return n;
   }
 
-  std::optional<std::string> saved_tz;
+  test::LocalZone zone{test::LocalZone::berlin};
   test::LogCapture logs;
 };
 

@@ -5,6 +5,7 @@
 
 #include "base/child_process.hpp"
 #include "storage/database_fixture.hpp"
+#include "support/local_zone.hpp"
 #include "web/measurements/report/handler.hpp"
 
 namespace tankwright::web::mreport {
@@ -19,21 +20,6 @@ constexpr std::int64_t may_first = 1714566896;
 // pdftotext as an inspector's tools would read it.
 class ReportTest : public storage::DatabaseTest {
  protected:
-  void SetUp() override {
-    const char* tz = std::getenv("TZ");
-    saved_tz = tz != nullptr ? std::optional<std::string>(tz) : std::nullopt;
-    ::setenv("TZ", "CET-1CEST,M3.5.0,M10.5.0/3", 1);
-    ::tzset();
-    DatabaseTest::SetUp();
-  }
-  void TearDown() override {
-    if (saved_tz) {
-      ::setenv("TZ", saved_tz->c_str(), 1);
-    } else {
-      ::unsetenv("TZ");
-    }
-    ::tzset();
-  }
 
   response::Response call(const std::string& query) const {
     const request::Request r{.method = "GET", .path = "/api/measurements/report", .raw_query = query, .headers = {},
@@ -75,7 +61,7 @@ class ReportTest : public storage::DatabaseTest {
     ASSERT_TRUE(store->SaveMeasurement(m));
   }
 
-  std::optional<std::string> saved_tz;
+  test::LocalZone zone{test::LocalZone::berlin};
 };
 
 TEST_F(ReportTest, ThreeFillsInOrderWithTheirHeaderAndPageNumbersInBothLanguages) {

@@ -17,12 +17,6 @@ namespace {
 // and one batch's text is all the memory an export holds.
 constexpr std::int64_t batch_size = 512;
 
-response::Response answer(int status, std::string_view error) {
-  response::Response w;
-  response::WriteJSON(w, status, response::StatusResponse{"error", error});
-  return w;
-}
-
 // One export in progress: the batch read last and where the next one starts.
 struct Export {
   storage::Storage* store;
@@ -59,7 +53,7 @@ struct Export {
 response::Response Handler::HandleExport(const request::Request& r) const {
   if (r.method != "GET") return response::Status(405);
   auto query = exportQuery(r);
-  if (!query) return answer(400, query.error().message());
+  if (!query) return response::ErrorJSON(400, query.error().message());
 
   const auto [settings, settings_error] = store->GetSettings();
   auto state = std::make_shared<Export>(Export{.store = store,
@@ -71,7 +65,7 @@ response::Response Handler::HandleExport(const request::Request& r) const {
   // gets a proper error answer.
   if (auto first = state->read({}); !first) {
     base::log("export failed: {}", first.error());
-    return answer(500, "export failed");
+    return response::ErrorJSON(500, "export failed");
   }
 
   response::Response w;

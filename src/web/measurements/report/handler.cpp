@@ -16,12 +16,6 @@ namespace tankwright::web::mreport {
 
 namespace {
 
-response::Response answer(int status, std::string_view error) {
-  response::Response w;
-  response::WriteJSON(w, status, response::StatusResponse{"error", error});
-  return w;
-}
-
 std::string dayText(const mexport::Day& d, std::string_view language) {
   return language == "de" ? fmt::format("{:02}.{:02}.{:04}", d.day, d.month, d.year)
                           : fmt::format("{:04}-{:02}-{:02}", d.year, d.month, d.day);
@@ -74,7 +68,7 @@ struct Report {
 response::Response Handler::HandleReport(const request::Request& r) const {
   if (r.method != "GET") return response::Status(405);
   auto query = mexport::exportQuery(r, "pdf");
-  if (!query) return answer(400, query.error().message());
+  if (!query) return response::ErrorJSON(400, query.error().message());
   query->range.signaturePaths = true;
 
   const auto [settings, settings_error] = store->GetSettings();
@@ -82,7 +76,7 @@ response::Response Handler::HandleReport(const request::Request& r) const {
   auto count = store->CountMeasurementRange(query->range);
   if (!count) {
     base::log("report failed: {}", count.error());
-    return answer(500, "report failed");
+    return response::ErrorJSON(500, "report failed");
   }
   const std::int64_t pages = std::max<std::int64_t>(1, (*count + ReportPdf::linesPerPage - 1) / ReportPdf::linesPerPage);
   const std::string period = fmt::format("{} – {}", query->first ? dayText(*query->first, texts.language) : "…",
@@ -96,7 +90,7 @@ response::Response Handler::HandleReport(const request::Request& r) const {
   // database still gets a proper error answer.
   if (auto first = report->read({}); !first) {
     base::log("report failed: {}", first.error());
-    return answer(500, "report failed");
+    return response::ErrorJSON(500, "report failed");
   }
 
   response::Response w;

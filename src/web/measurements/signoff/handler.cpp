@@ -15,15 +15,9 @@ namespace tankwright::web::signoff {
 
 namespace {
 
-response::Response answer(int status, std::string_view error) {
-  response::Response w;
-  response::WriteJSON(w, status, response::StatusResponse{"error", error});
-  return w;
-}
-
 response::Response failed(std::string_view what, const base::Error& error) {
   base::log("{}: {}", what, error);
-  return answer(500, what);
+  return response::ErrorJSON(500, what);
 }
 
 struct Signed {
@@ -84,7 +78,7 @@ response::Response Handler::HandleSignature(const request::Request& r) const {
 
 response::Response Handler::sign(const request::Request& r) const {
   const auto body = readSignature(r.body);
-  if (!body) return answer(400, body.error());
+  if (!body) return response::ErrorJSON(400, body.error());
   // The values the diver confirms are the entry's own, read by the store.
   storage::Signature signature;
   signature.Name = body->Name;
@@ -93,8 +87,8 @@ response::Response Handler::sign(const request::Request& r) const {
   signature.Path = pathData(*body);
   auto outcome = store->SignFill(body->Id, signature);
   if (!outcome) return failed("signing failed", outcome.error());
-  if (*outcome == storage::SignOutcome::not_found) return answer(404, "measurement not found");
-  if (*outcome == storage::SignOutcome::already_signed) return answer(409, "measurement is already signed");
+  if (*outcome == storage::SignOutcome::not_found) return response::ErrorJSON(404, "measurement not found");
+  if (*outcome == storage::SignOutcome::already_signed) return response::ErrorJSON(409, "measurement is already signed");
   response::Response w;
   response::WriteJSON(w, 201, Signed{&body->Id, &signature});
   w.set_header("Location", "/api/measurements/signature?id=" + body->Id);
@@ -104,7 +98,7 @@ response::Response Handler::sign(const request::Request& r) const {
 response::Response Handler::image(const request::Request& r) const {
   auto found = store->GetSignature(r.query("id").value_or(""));
   if (!found) return failed("read failed", found.error());
-  if (!*found) return answer(404, "signature not found");
+  if (!*found) return response::ErrorJSON(404, "signature not found");
   response::Response w;
   w.set_header("Content-Type", "image/svg+xml; charset=utf-8");
   w.body = svgDocument((*found)->Path, title(**found));
@@ -115,7 +109,7 @@ response::Response Handler::HandleHistory(const request::Request& r) const {
   if (r.method != "GET") return response::Status(405);
   auto revisions = store->ListRevisions(r.query("id").value_or(""));
   if (!revisions) return failed("read failed", revisions.error());
-  if (!*revisions) return answer(404, "measurement not found");
+  if (!*revisions) return response::ErrorJSON(404, "measurement not found");
   response::Response w;
   response::WriteJSON(w, 200, History{&**revisions});
   return w;
