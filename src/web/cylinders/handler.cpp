@@ -77,9 +77,16 @@ response::Response Handler::HandleCylinders(const request::Request& r) const {
 
 response::Response Handler::handleList(const request::Request& r) const {
   const auto page = request::pageQuery(r);
+  const auto day = today();
+  const PageKey key{page, day};
+  // Read before the page: should the file change in between, the answer is
+  // kept under a version that is already gone and never served.
+  const auto version = store->LogVersion();
+  if (version) {
+    if (auto kept = pages->find(key, *version)) return std::move(*kept);
+  }
   auto listed = store->ListCylinders(page.limit, page.offset, page.search);
   if (!listed) return failed("list failed", listed.error());
-  const auto day = today();
   CylinderList list{.Items = {}, .Total = listed->total};
   list.Items.reserve(listed->items.size());
   for (const auto& c : listed->items) {
@@ -87,6 +94,7 @@ response::Response Handler::handleList(const request::Request& r) const {
   }
   response::Response w;
   response::WriteJSON(w, 200, list);
+  if (version) pages->keep(key, *version, w);
   return w;
 }
 

@@ -1,6 +1,11 @@
 #pragma once
 
+#include <chrono>
+#include <memory>
+
 #include "response/http_response.hpp"
+#include "response/kept_answers.hpp"
+#include "web/request/page_query.hpp"
 #include "web/request/request.hpp"
 
 namespace tankwright::storage {
@@ -17,7 +22,8 @@ namespace tankwright::web::cylinders {
 // Anything else is 405.
 class Handler {
  public:
-  explicit Handler(storage::Storage& store) : store(&store) {}
+  explicit Handler(storage::Storage& store)
+      : store(&store), pages(std::make_shared<response::KeptAnswers<PageKey>>()) {}
 
   response::Response HandleCylinders(const request::Request& r) const;
   response::Response HandleCheck(const request::Request& r) const;
@@ -29,7 +35,16 @@ class Handler {
   response::Response handleOne(const std::string& id) const;
   response::Response handleSave(const request::Request& r, bool update) const;
 
+  // A page of the register is the same bytes for the same query, the same
+  // file and the same day (the findings are today's).
+  struct PageKey {
+    request::PageQuery page;
+    std::chrono::year_month_day day;
+    friend bool operator==(const PageKey&, const PageKey&) = default;
+  };
+
   storage::Storage* store;
+  std::shared_ptr<response::KeptAnswers<PageKey>> pages;  // shared by the handler's copies
 };
 
 inline Handler NewHandler(storage::Storage& store) { return Handler(store); }

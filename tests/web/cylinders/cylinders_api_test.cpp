@@ -114,6 +114,25 @@ TEST_F(CylindersApiTest, ListSearchesSerialAndOwnerWithTodaysFindings) {
   EXPECT_EQ(boost::json::parse(w.body).at("items").as_array().size(), 2u);
 }
 
+TEST_F(CylindersApiTest, AKeptPageIsServedOnlyWhileNothingChanged) {
+  const auto handler = NewHandler(*store);  // one handler, as the server keeps one
+  const auto page = [&] {
+    const request::Request r{.method = "GET", .path = "/api/cylinders", .raw_query = "limit=5", .headers = {},
+                             .body = {}, .address = {}};
+    return boost::json::parse(handler.HandleCylinders(r).body).at("total").as_int64();
+  };
+  add(validCylinder("A-1"));
+  EXPECT_EQ(page(), 1);
+  EXPECT_EQ(page(), 1);
+  add(validCylinder("B-2"));  // a write of the program's own
+  EXPECT_EQ(page(), 2);
+  sql("UPDATE cylinders SET serial = 'C-3' WHERE serial = 'B-2'");  // and one of another program
+  sql("INSERT INTO cylinders (serial, owner, capacity, working_pressure, material, hydro_due, inspection_due, "
+      "oxygen_clean_since, notes, retired, created, changed) VALUES ('D-4', '', 12, 232, 'steel', '2029-01', "
+      "'2029-01', '', '', 0, 1, 1)");
+  EXPECT_EQ(page(), 3);
+}
+
 TEST_F(CylindersApiTest, CheckOfAFillNow) {
   const auto id = add(validCylinder());
   auto w = call("GET", "/api/cylinders/check", "id=" + id + "&oxygen=50&tankPressure=240");
