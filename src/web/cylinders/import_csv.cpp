@@ -38,6 +38,8 @@ constexpr std::array<std::array<std::string_view, 2>, columnCount> names = {{
     {"Notizen", "Notes"},
 }};
 constexpr int requiredColumns = oxygen;
+// Room for every column and as many of a spreadsheet's own.
+constexpr std::size_t maxCells = 64;
 
 // One record of the file and the line it starts on.
 struct Record {
@@ -71,7 +73,14 @@ class Records {
       } else if (c == '"') {
         quoted = true;
       } else if (c == separator_) {
-        record.cells.emplace_back();
+        // A line of nothing but separators must not turn two megabytes into
+        // millions of cells: past the last a register can have, the rest of
+        // the line stays in one cell.
+        if (record.cells.size() < maxCells) {
+          record.cells.emplace_back();
+        } else {
+          record.cells.back() += c;
+        }
       } else if (c == '\n') {
         ++line_;
         break;

@@ -102,6 +102,12 @@ TEST_F(ImportTest, HeaderAndSizeProblems) {
   EXPECT_EQ(file.errors[0].line, 10002u);
   EXPECT_EQ(file.errors[0].error, "the file has more than 10000 rows");
 
+  // A line of separators stays a line: its first cells are read as ever.
+  const auto wide = parseImport(german_header + "W-1;;12;232;steel;2029-05;2027-11;;" + std::string(100000, ';') + "\n");
+  EXPECT_TRUE(wide.errors.empty());
+  ASSERT_EQ(wide.rows.size(), 1u);
+  EXPECT_EQ(wide.rows[0].Serial, "W-1");
+
   // Only the first 50 bad lines are listed.
   std::string bad = german_header;
   for (int i = 0; i < 60; ++i) bad += "S" + std::to_string(i) + ";;0;232;steel;2029-05;2027-11;;\n";
