@@ -34,10 +34,10 @@ base::Result<> insertEntries(storage::sqlite::Database& db, int count) {
   constexpr std::int64_t start = 1600000000;
   for (int i = 0; i < count; ++i) {
     insert->bind(0, start + std::int64_t{i} * 60);
-    insert->bind(1, static_cast<double>(storage::round(oxygen(random))));
-    insert->bind(2, static_cast<double>(storage::round(helium(random))));
-    insert->bind(3, static_cast<double>(storage::round(temperature(random))));
-    insert->bind(4, static_cast<double>(storage::round(pressure(random))));
+    insert->bind(1, static_cast<double>(record::round(oxygen(random))));
+    insert->bind(2, static_cast<double>(record::round(helium(random))));
+    insert->bind(3, static_cast<double>(record::round(temperature(random))));
+    insert->bind(4, static_cast<double>(record::round(pressure(random))));
     insert->bind(5, std::int64_t{tank(random)});
     insert->bind(6, std::int64_t{mod(random)});
     insert->bind(7, blenders[random() % blenders.size()]);

@@ -4,6 +4,8 @@
 #include <optional>
 #include <string>
 
+#include "record/fill.hpp"
+
 namespace tankwright::storage {
 
 // One entry of the blender's log.
@@ -21,9 +23,5 @@ struct Measurement {
 
   friend bool operator==(const Measurement&, const Measurement&) = default;
 };
-
-// The one-decimal rounding applied to the gas and climate values on every
-// write and read: computed in double, halves away from zero, then narrowed.
-float round(float value);
 
 }  // namespace tankwright::storage

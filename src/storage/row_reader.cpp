@@ -91,7 +91,7 @@ base::Result<Measurement> readMeasurement(const sqlite::Statement& row) {
   for (int i = 0; i < 4; ++i) {
     auto value = readFloat(row, 2 + i);
     if (!value) return std::unexpected(value.error());
-    *floats[i] = round(*value);
+    *floats[i] = record::round(*value);
   }
   auto tank = readInteger<std::int32_t>(row, 6, "int32");
   if (!tank) return std::unexpected(tank.error());

@@ -39,7 +39,7 @@ cylinders::Rules readRulesAt(const sqlite::Statement& row, int first) {
   rules.HydroMonths = static_cast<std::int32_t>(row.column_int64(first));
   rules.InspectionMonths = static_cast<std::int32_t>(row.column_int64(first + 1));
   rules.OxygenCleanMonths = static_cast<std::int32_t>(row.column_int64(first + 2));
-  rules.OxygenThreshold = round(static_cast<float>(row.column_double(first + 3)));
+  rules.OxygenThreshold = record::round(static_cast<float>(row.column_double(first + 3)));
   rules.DueSoonDays = static_cast<std::int32_t>(row.column_int64(first + 4));
   return rules;
 }
@@ -52,7 +52,7 @@ base::Result<cylinders::Cylinder> readCylinder(const sqlite::Statement& row) {
   c.Id = row.column_int64(0);
   c.Serial = row.column_text(1);
   c.Owner = row.column_text(2);
-  c.Capacity = round(static_cast<float>(row.column_double(3)));
+  c.Capacity = record::round(static_cast<float>(row.column_double(3)));
   c.WorkingPressure = static_cast<std::int32_t>(row.column_int64(4));
   c.Material = row.column_text(5);
   const auto hydro = base::parseMonth(row.column_text(6));
@@ -76,7 +76,7 @@ base::Result<cylinders::Cylinder> readCylinder(const sqlite::Statement& row) {
 void bindCylinder(sqlite::Statement& s, const cylinders::Cylinder& c) {
   s.bind(0, c.Serial);
   s.bind(1, c.Owner);
-  s.bind(2, static_cast<double>(round(c.Capacity)));
+  s.bind(2, static_cast<double>(record::round(c.Capacity)));
   s.bind(3, std::int64_t{c.WorkingPressure});
   s.bind(4, c.Material);
   s.bind(5, base::formatMonth(c.HydroDue));
@@ -101,7 +101,7 @@ bool sameAsStored(const cylinders::Cylinder& row, const cylinders::Cylinder& sto
   cylinders::Cylinder merged = row;
   merged.Id = stored.Id;
   merged.Serial = stored.Serial;
-  merged.Capacity = round(row.Capacity);
+  merged.Capacity = record::round(row.Capacity);
   merged.Retired = stored.Retired;
   merged.Created = stored.Created;
   merged.Changed = stored.Changed;
@@ -375,7 +375,7 @@ base::Result<> Saver::SaveCylinderRules(const cylinders::Rules& rules) {
   write->bind(0, std::int64_t{rules.HydroMonths});
   write->bind(1, std::int64_t{rules.InspectionMonths});
   write->bind(2, std::int64_t{rules.OxygenCleanMonths});
-  write->bind(3, static_cast<double>(round(rules.OxygenThreshold)));
+  write->bind(3, static_cast<double>(record::round(rules.OxygenThreshold)));
   write->bind(4, std::int64_t{rules.DueSoonDays});
   if (auto done = write->step(); !done) return std::unexpected(done.error());
   return {};

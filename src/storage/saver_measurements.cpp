@@ -26,10 +26,10 @@ base::Result<> Saver::CreateMeasurement(const Measurement& measurement) {
       "blender, customer) VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?)");
   if (!insert) return std::unexpected(insert.error());
   insert->bind(0, measurement.Timestamp);
-  insert->bind(1, static_cast<double>(round(measurement.Oxygen)));
-  insert->bind(2, static_cast<double>(round(measurement.Helium)));
-  insert->bind(3, static_cast<double>(round(measurement.Temperature)));
-  insert->bind(4, static_cast<double>(round(measurement.Pressure)));
+  insert->bind(1, static_cast<double>(record::round(measurement.Oxygen)));
+  insert->bind(2, static_cast<double>(record::round(measurement.Helium)));
+  insert->bind(3, static_cast<double>(record::round(measurement.Temperature)));
+  insert->bind(4, static_cast<double>(record::round(measurement.Pressure)));
   insert->bind(5, std::int64_t{measurement.TankPressure});
   insert->bind(6, std::int64_t{measurement.Mod});
   insert->bind(7, measurement.Blender);

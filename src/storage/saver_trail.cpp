@@ -223,8 +223,8 @@ base::Result<std::optional<Signature>> Saver::GetSignature(const std::string& id
                       .SignedAt = row.column_int64(2),
                       .Path = std::string(row.column_text(3)),
                       .Timestamp = row.column_int64(4),
-                      .Oxygen = round(static_cast<float>(row.column_double(5))),
-                      .Helium = round(static_cast<float>(row.column_double(6))),
+                      .Oxygen = record::round(static_cast<float>(row.column_double(5))),
+                      .Helium = record::round(static_cast<float>(row.column_double(6))),
                       .Mod = static_cast<std::int32_t>(row.column_int64(7)),
                       .TankPressure = static_cast<std::int32_t>(row.column_int64(8)),
                       .Cylinder = std::string(row.column_text(9))};

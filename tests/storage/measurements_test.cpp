@@ -11,7 +11,7 @@ TEST(Round, OneDecimalHalvesAwayFromZeroOnTheWidenedValue) {
     float out;
   } cases[] = {{20.94f, 20.9f}, {20.95f, 21.0f}, {99.95f, 99.9f}, {0.25f, 0.3f},
                {-0.05f, -0.1f}, {35.05f, 35.0f}, {20.96f, 21.0f}, {0.0f, 0.0f}};
-  for (const auto& c : cases) EXPECT_EQ(round(c.in), c.out) << c.in;
+  for (const auto& c : cases) EXPECT_EQ(record::round(c.in), c.out) << c.in;
 }
 
 TEST_F(MeasurementsTest, StoresRoundedThirtyTwoBitValuesAndReadsThemBack) {

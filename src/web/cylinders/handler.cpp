@@ -147,7 +147,7 @@ response::Response Handler::HandleCheck(const request::Request& r) const {
   const auto& [cylinder, rules] = **found;
   response::Response w;
   response::WriteJSON(w, 200,
-                      FindingsAnswer{model::findings(cylinder, rules, today(), storage::round(*oxygen),
+                      FindingsAnswer{model::findings(cylinder, rules, today(), record::round(*oxygen),
                                                      static_cast<std::int32_t>(*pressure))});
   return w;
 }

@@ -51,7 +51,7 @@ std::expected<model::Cylinder, std::string_view> validateCylinder(const Cylinder
   if (!fits(c.Serial, maxSerialChars)) return std::unexpected("serial must not exceed 40 characters");
   c.Owner = boost::algorithm::trim_copy(body.Owner);
   if (!fits(c.Owner, maxOwnerChars)) return std::unexpected("owner must not exceed 40 characters");
-  c.Capacity = storage::round(body.Capacity);
+  c.Capacity = record::round(body.Capacity);
   if (!(c.Capacity >= 0.1f && c.Capacity <= 50.0f)) return std::unexpected("capacity must be between 0.1 and 50");
   c.WorkingPressure = body.WorkingPressure;
   if (c.WorkingPressure < 1 || c.WorkingPressure > 350) {
@@ -82,7 +82,7 @@ std::string_view validateRules(model::Rules& rules) {
   if (rules.OxygenCleanMonths < 0 || rules.OxygenCleanMonths > 60) {
     return "oxygen clean months must be between 0 and 60";
   }
-  rules.OxygenThreshold = storage::round(rules.OxygenThreshold);
+  rules.OxygenThreshold = record::round(rules.OxygenThreshold);
   if (!(rules.OxygenThreshold >= 21.0f && rules.OxygenThreshold <= 100.0f)) {
     return "oxygen threshold must be between 21 and 100";
   }

@@ -93,7 +93,7 @@ response::Response Handler::handleCreate(const request::Request& r) const {
   // already, and the entry keeps what was found.
   std::optional<storage::CylinderLink> link;
   if (!body.CylinderId.empty()) {
-    auto checked = cylinders::linkForFill(*store, body.CylinderId, record.Timestamp, storage::round(record.Oxygen),
+    auto checked = cylinders::linkForFill(*store, body.CylinderId, record.Timestamp, record::round(record.Oxygen),
                                           record.TankPressure);
     if (!checked) return refused(checked.error(), "persist failed");
     link = std::move(*checked);
