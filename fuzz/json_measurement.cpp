@@ -7,28 +7,18 @@
 #include "web/measurements/validation.hpp"
 
 using namespace tankwright;
-using web::measurements::JsonMeasurement;
-
-namespace {
-
-bool same(const JsonMeasurement& a, const JsonMeasurement& b) {
-  return a.Id == b.Id && a.Timestamp == b.Timestamp && a.Helium == b.Helium && a.Oxygen == b.Oxygen &&
-         a.Temperature == b.Temperature && a.Pressure == b.Pressure && a.TankPressure == b.TankPressure &&
-         a.Mod == b.Mod && a.Blender == b.Blender && a.Customer == b.Customer;
-}
-
-}  // namespace
+using web::measurements::MeasurementBody;
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
-  JsonMeasurement body;
+  MeasurementBody body;
   if (!web::measurements::decodeMeasurement(fuzz::text(data, size), body)) return 0;
-  (void)web::measurements::validateCreate(body);
-  (void)web::measurements::validateUpdate(body);
+  (void)web::measurements::validateCreate(body.Fill);
+  (void)web::measurements::validateUpdate(body.Fill);
 
   response::JsonWriter writer;
-  web::measurements::to_json(writer, body);
-  JsonMeasurement again;
+  web::measurements::to_json(writer, storage::LoggedFill{.Entry = body.Fill, .Extras = {}, .SignaturePath = {}});
+  MeasurementBody again;
   FUZZ_CHECK(web::measurements::decodeMeasurement(writer.text(), again));
-  FUZZ_CHECK(same(body, again));
+  FUZZ_CHECK(again.Fill == body.Fill);
   return 0;
 }

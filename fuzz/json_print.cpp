@@ -28,8 +28,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
 
   const printing::PrintPayload payload{
       .MetaData = {req.Template, "Label", width, height, footer},
-      .Overwrite = {req.Timestamp, req.Oxygen, req.Helium, req.Mod, req.Customer},
-      .Orig = {1714566896, 32.0f, 0.0f, 22.5f, 1013.2f, 232, 33, "Anna Blender", "Bob Diver"},
+      .Overwrite = req.Label,
+      .Orig = {std::nullopt, 1714566896, 32.0f, 0.0f, 22.5f, 1013.2f, 232, 33, "Anna Blender", "Bob Diver"},
   };
   const auto pdf = printing::GeneratePDF(payload);
   if (pdf) FUZZ_CHECK(pdf->starts_with("%PDF-") && pdf->find("%%EOF") != std::string::npos);

@@ -13,7 +13,7 @@ constexpr std::size_t queueCapacity = 10;  // what every WebSocket connection as
 
 struct Hub {
   boost::asio::io_context io;
-  std::unique_ptr<Storage> store = NewWithSaver(nullptr, io.get_executor());
+  std::unique_ptr<Storage> store = NewWithSettings(nullptr, io.get_executor());
   std::vector<LatestSampleSubscriber> subs;
 
   Hub() {

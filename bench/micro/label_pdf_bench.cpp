@@ -9,8 +9,8 @@ namespace {
 PrintPayload payloadFor(std::string templateName) {
   PrintPayload payload;
   payload.MetaData = {std::move(templateName), "LabelPDF", 100, 160, "Tauchbasis Müller"};
-  payload.Overwrite = {1714566896, 32, 0, 33, "Jürgen Müller"};
-  payload.Orig = {1714563296, 32.4f, 0, 21.5f, 1013.25f, 232, 32, "Hans Straße", "Jürgen Müller"};
+  payload.Overwrite = {.Timestamp = 1714566896, .Oxygen = 32, .Helium = 0, .Mod = 33, .Customer = "Jürgen Müller"};
+  payload.Orig = {std::nullopt, 1714563296, 32.4f, 0, 21.5f, 1013.25f, 232, 32, "Hans Straße", "Jürgen Müller"};
   return payload;
 }
 

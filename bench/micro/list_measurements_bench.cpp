@@ -33,7 +33,7 @@ Saver& sharedSaver() {
 }
 
 void list(benchmark::State& state, Saver& saver, std::int64_t offset, const std::string& search) {
-  auto page = saver.ListMeasurements(20, offset, search);
+  auto page = saver.ListMeasurements({.limit = 20, .offset = offset, .search = search});
   if (!page || page->items.size() != 20) state.SkipWithError("unexpected page");
   benchmark::DoNotOptimize(page);
 }
@@ -49,15 +49,19 @@ BENCHMARK_CAPTURE(BM_ListMeasurements, search_mu, 0, bench::searchText)->Unit(be
 BENCHMARK_CAPTURE(BM_ListMeasurements, search_mu_offset_10000, 10000, bench::searchText)
     ->Unit(benchmark::kMicrosecond);
 
-// The same right after an entry was corrected: the total is counted afresh,
-// and a deep page finds its way into the log anew.
-// The correction itself (an UPDATE that changes nothing) is not timed.
+// The same right after a write of ours: the total is counted afresh, and a
+// deep page finds its way into the log anew. The write itself (a correction
+// that changes nothing) is not timed.
 void BM_ListMeasurementsAfterWrite(benchmark::State& state, std::int64_t offset, const char* search) {
   auto& saver = sharedSaver();
-  Measurement correction{.Id = "1", .TankPressure = 200, .Mod = 33, .Blender = "Anna Berger", .Customer = "Müller"};
+  const Correction correction{.TankPressure = 200, .Mod = 33, .Blender = "Anna Berger", .Customer = "Müller"};
+  const auto correct = [&](Writes& writes) -> base::Result<Ending> {
+    if (auto done = writes.correctFill("1", correction, std::nullopt, {}); !done) return std::unexpected(done.error());
+    return Ending::commit;
+  };
   for (auto _ : state) {
     state.PauseTiming();
-    if (!saver.Save(correction)) state.SkipWithError("save failed");
+    if (!saver.Write(correct)) state.SkipWithError("save failed");
     state.ResumeTiming();
     list(state, saver, offset, search);
   }

@@ -71,7 +71,7 @@ int run(const Flags& flags) {
     std::cerr << store.error().message() << '\n';
     return 2;
   }
-  auto [settings, settings_failure] = (*store)->GetSettings();
+  auto [settings, settings_failure] = (*store)->settings().GetSettings();
   const std::string serialPort = settings_failure ? std::string() : settings.SerialPort;
 
   ShutdownQueue shutdownChan(io, 1);

@@ -61,7 +61,7 @@ asio::awaitable<void> runSerialController(std::shared_ptr<base::Context> parentC
       }
 
       base::log("serial restart requested");
-      auto [settings, failure] = store.GetSettings();
+      auto [settings, failure] = store.settings().GetSettings();
       if (failure) {
         base::log("failed to read settings: {}", *failure);
         continue;

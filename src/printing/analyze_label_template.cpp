@@ -22,8 +22,8 @@ base::Result<> AnalyzeLabelTemplate::Render(Document& pdf, const PrintPayload& p
 
   const double x = 4;
   double y = 1;
-  const MeasurementOverwrite& overwrite = payload.Overwrite;
-  const MeasurementOrig& orig = payload.Orig;
+  const record::Fill& overwrite = payload.Overwrite;
+  const record::Fill& orig = payload.Orig;
 
   // The fit measures in regular; the text is then drawn bold at that size.
   const std::string title = fmt::format("{:.0f} / {:.0f}", overwrite.Oxygen, overwrite.Helium);

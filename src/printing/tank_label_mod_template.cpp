@@ -25,7 +25,7 @@ base::Result<> TankLabelModTemplate::Render(Document& pdf, const PrintPayload& p
 
 void TankLabelModTemplate::renderUpperSection(Document& pdf, const PrintPayload& payload, double x, double y,
                                               double modWidth, double mixWidth, double height) {
-  const MeasurementOverwrite& overwrite = payload.Overwrite;
+  const record::Fill& overwrite = payload.Overwrite;
 
   const std::string mod = fmt::format("{} m", overwrite.Mod);
   const double modSize = clampFontSize(1.6 * height, 14, 200);

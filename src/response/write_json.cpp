@@ -9,6 +9,12 @@ void to_json(JsonWriter& w, const StatusResponse& v) {
   w.end_object();
 }
 
+void SetJSON(Response& w, int status, std::string body) {
+  w.set_header("Content-Type", "application/json");
+  w.status = status;
+  w.body = std::move(body);
+}
+
 Response ErrorJSON(int status, std::string_view message) {
   Response w;
   WriteJSON(w, status, StatusResponse{"error", message});

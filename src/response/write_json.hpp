@@ -1,6 +1,7 @@
 #pragma once
 
 #include <concepts>
+#include <string>
 
 #include "response/http_response.hpp"
 #include "response/json_writer.hpp"
@@ -12,16 +13,24 @@ concept JsonBody = requires(const T& v, JsonWriter& w) {
   { to_json(w, v) };
 };
 
+// v as compact JSON followed by a line feed: the body of a JSON answer.
+template <JsonBody T>
+std::string JSONText(const T& v) {
+  JsonWriter writer;
+  to_json(writer, v);
+  std::string text = writer.take();
+  text.push_back('\n');
+  return text;
+}
+
+// Sets the JSON content type, the status and the body made by JSONText.
+void SetJSON(Response& w, int status, std::string body);
+
 // Sets the JSON content type and the status, and writes v as compact JSON
 // followed by a line feed.
 template <JsonBody T>
 void WriteJSON(Response& w, int status, const T& v) {
-  JsonWriter writer;
-  to_json(writer, v);
-  w.set_header("Content-Type", "application/json");
-  w.status = status;
-  w.body = writer.take();
-  w.body.push_back('\n');
+  SetJSON(w, status, JSONText(v));
 }
 
 // The answer shape shared by most endpoints: "status" and "error", each left

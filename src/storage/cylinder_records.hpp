@@ -12,11 +12,14 @@
 
 namespace tankwright::storage {
 
-// The cylinder an entry was filled into, with the findings as they were when
-// the entry was saved. Serial is read back, not written.
+// The cylinder an entry was filled into as it was at the fill: its serial,
+// owner and working pressure then, and the findings then. Later changes to
+// the register change none of it.
 struct CylinderLink {
   std::int64_t CylinderId = 0;
   std::string Serial;
+  std::string Owner;
+  std::int32_t WorkingPressure = 0;
   std::vector<cylinders::Finding> Findings;
 
   friend bool operator==(const CylinderLink&, const CylinderLink&) = default;
@@ -24,17 +27,14 @@ struct CylinderLink {
 
 // The diver's signature of an entry: who signed, when (the server's time),
 // the drawing as SVG path data in the box of signature_box.hpp, and the
-// values of the entry as the diver confirmed them.
+// values of the entry as the diver confirmed them (time, gas, MOD, tank
+// pressure, the cylinder's serial).
 struct Signature {
   std::string Name;
   std::string Certification;
   std::int64_t SignedAt = 0;
   std::string Path;
-  std::int64_t Timestamp = 0;
-  float Oxygen = 0;
-  float Helium = 0;
-  std::int32_t Mod = 0;
-  std::int32_t TankPressure = 0;
+  record::Fill Confirmed;
   std::string Cylinder;  // serial; empty without one
 
   friend bool operator==(const Signature&, const Signature&) = default;
@@ -59,24 +59,31 @@ struct FillExtras {
 };
 
 // An entry of the fill book with what is kept beside it.
-struct Fill {
+struct LoggedFill {
   Measurement Entry;
   FillExtras Extras;
   std::string SignaturePath;  // read only when a range asks for it
 };
 
-// One value of a correction: a number (tank pressure, MOD) or a text.
-using FieldValue = std::variant<std::int64_t, std::string>;
+// One value of a change: a whole number (tank pressure, MOD), a number with
+// a decimal (a cylinder's capacity), a yes/no (retired) or a text.
+using FieldValue = std::variant<std::int64_t, float, bool, std::string>;
 
 struct FieldChange {
-  std::string Field;  // as the API names it: "tankPressure", "cylinderId", ...
+  std::string Field;  // as the API names it: "tankPressure", "cylinderId", "hydroDue", ...
   FieldValue From;
   FieldValue To;
 
   friend bool operator==(const FieldChange&, const FieldChange&) = default;
 };
 
-// One accepted correction of an entry that changed something.
+// Who changed the record, and when.
+struct Stamp {
+  std::int64_t Time = 0;  // Unix seconds
+  std::string Address;    // the client's
+};
+
+// One accepted change of an entry or a cylinder that changed something.
 struct Revision {
   std::int64_t Time = 0;
   std::string Address;
@@ -99,15 +106,6 @@ struct CylinderPage {
   std::vector<cylinders::Cylinder> items;
   std::int64_t total = 0;
   cylinders::Rules rules;  // as the page was read
-};
-
-// A save of a cylinder is refused, without an error, when its serial is
-// another cylinder's or (an update) its id names none.
-enum class CylinderOutcome { stored, serial_taken, not_found };
-
-struct CylinderSaved {
-  CylinderOutcome outcome = CylinderOutcome::stored;
-  cylinders::Cylinder cylinder;  // as stored
 };
 
 struct ImportCounts {

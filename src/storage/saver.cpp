@@ -2,13 +2,16 @@
 
 #include <algorithm>
 #include <array>
+#include <map>
 #include <string_view>
 #include <utility>
 #include <vector>
 
 #include <fmt/format.h>
+#include <fmt/ranges.h>
 
 #include "base/logger.hpp"
+#include "cylinders/serial.hpp"
 
 namespace tankwright::storage {
 
@@ -78,15 +81,23 @@ constexpr std::string_view create_cylinder_rules =
     "oxygen_threshold REAL NOT NULL, "
     "due_soon_days INTEGER NOT NULL)";
 
-const std::vector<std::vector<std::string_view>> versioned_steps = {
-    {
+// A versioned step: its statements, then what SQL alone cannot do.
+struct Step {
+  std::vector<std::string_view> statements;
+  base::Result<> (*then)(sqlite::Database&) = nullptr;
+};
+
+base::Result<> keyAndStampFills(sqlite::Database& db);
+
+const std::vector<Step> versioned_steps = {
+    {{
         create_cylinders,
         create_fill_cylinders,
         "CREATE INDEX IF NOT EXISTS idx_fill_cylinders_cylinder ON fill_cylinders(cylinder_id)",
         create_cylinder_rules,
         "INSERT OR IGNORE INTO cylinder_rules VALUES (1, 60, 30, 12, 40.0, 30)",
-    },
-    {
+    }},
+    {{
         // The diver's signature, with the entry's values as confirmed, and
         // the last correction before it (changes after it are marked). The
         // drawing has a table of its own: lists and exports that show who
@@ -108,8 +119,67 @@ const std::vector<std::vector<std::string_view>> versioned_steps = {
         "CREATE TABLE IF NOT EXISTS revision_changes ("
         "revision_id INTEGER NOT NULL REFERENCES revisions(id), position INTEGER NOT NULL, field TEXT NOT NULL, "
         "old_value NOT NULL, new_value NOT NULL, PRIMARY KEY (revision_id, position))",
-    },
+    }},
+    {{
+         // A fill keeps its cylinder as it was at the fill: serial, owner and
+         // working pressure beside the findings.
+         "ALTER TABLE fill_cylinders ADD COLUMN serial TEXT NOT NULL DEFAULT ''",
+         "ALTER TABLE fill_cylinders ADD COLUMN owner TEXT NOT NULL DEFAULT ''",
+         "ALTER TABLE fill_cylinders ADD COLUMN working_pressure INTEGER NOT NULL DEFAULT 0",
+         // One cylinder, one serial: serials are compared by their key.
+         "ALTER TABLE cylinders ADD COLUMN serial_key TEXT NOT NULL DEFAULT ''",
+         "CREATE INDEX IF NOT EXISTS idx_cylinders_serial_key ON cylinders(serial_key)",
+         // Every change of a cylinder, like the corrections of an entry.
+         "CREATE TABLE IF NOT EXISTS cylinder_revisions ("
+         "id INTEGER PRIMARY KEY AUTOINCREMENT, "
+         "cylinder_id INTEGER NOT NULL REFERENCES cylinders(id), "
+         "time INTEGER NOT NULL, address TEXT NOT NULL)",
+         "CREATE INDEX IF NOT EXISTS idx_cylinder_revisions_cylinder ON cylinder_revisions(cylinder_id)",
+         "CREATE TABLE IF NOT EXISTS cylinder_revision_changes ("
+         "revision_id INTEGER NOT NULL REFERENCES cylinder_revisions(id), position INTEGER NOT NULL, "
+         "field TEXT NOT NULL, old_value NOT NULL, new_value NOT NULL, PRIMARY KEY (revision_id, position))",
+     },
+     keyAndStampFills},
 };
+
+// The fills linked before the step take the cylinder as the register holds it
+// now, the nearest there is to the day of the fill; every serial gets its
+// key. Serials that share a key were two cylinders before and stay two: they
+// are named in the log for the shop to sort out.
+base::Result<> keyAndStampFills(sqlite::Database& db) {
+  auto stamped = db.exec(
+      "UPDATE fill_cylinders SET serial = c.serial, owner = c.owner, working_pressure = c.working_pressure "
+      "FROM cylinders c WHERE c.id = fill_cylinders.cylinder_id");
+  if (!stamped) return stamped;
+  if (const auto stampedFills = db.changes(); stampedFills > 0) {
+    base::log("fill book: {} earlier fills keep their cylinder as the register holds it today", stampedFills);
+  }
+
+  auto rows = db.prepare("SELECT id, serial FROM cylinders ORDER BY id");
+  if (!rows) return std::unexpected(rows.error());
+  std::vector<std::pair<std::int64_t, std::string>> keys;
+  std::map<std::string, std::vector<std::string>> serials;
+  while (true) {
+    auto row = rows->step();
+    if (!row) return std::unexpected(row.error());
+    if (!*row) break;
+    auto key = cylinders::serialKey(rows->column_text(1));
+    serials[key].emplace_back(rows->column_text(1));
+    keys.emplace_back(rows->column_int64(0), std::move(key));
+  }
+  auto update = db.prepare("UPDATE cylinders SET serial_key = ? WHERE id = ?");
+  if (!update) return std::unexpected(update.error());
+  for (const auto& [id, key] : keys) {
+    update->bind(0, key);
+    update->bind(1, id);
+    if (auto done = update->step(); !done) return std::unexpected(done.error());
+    if (auto reset = update->reset(); !reset) return reset;
+  }
+  for (const auto& [key, same] : serials) {
+    if (same.size() > 1) base::log("register: serials {} are one serial number; all are kept", fmt::join(same, ", "));
+  }
+  return {};
+}
 
 constexpr std::array<std::pair<std::string_view, std::string_view>, 7> default_settings = {{
     {"language", "de"},
@@ -143,8 +213,11 @@ base::Result<> migrateVersions(sqlite::Database& db) {
        ++step) {
     auto transaction = sqlite::Transaction::begin(db);
     if (!transaction) return std::unexpected(transaction.error());
-    for (const auto statement : versioned_steps[step]) {
+    for (const auto statement : versioned_steps[step].statements) {
       if (auto done = db.exec(statement); !done) return done;
+    }
+    if (const auto then = versioned_steps[step].then) {
+      if (auto done = then(db); !done) return done;
     }
     if (auto done = db.exec(fmt::format("PRAGMA user_version = {}", step + 1)); !done) return done;
     if (auto done = transaction->commit(); !done) return done;

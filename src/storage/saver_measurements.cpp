@@ -14,42 +14,6 @@ const std::string select_measurements = std::string("SELECT ") + std::string(mea
 
 }  // namespace
 
-base::Result<> Saver::Save(const Measurement& measurement) {
-  std::lock_guard lock(mu);
-  forgetPages();
-  return measurement.Id ? UpdateMeasurement(measurement) : CreateMeasurement(measurement);
-}
-
-base::Result<> Saver::CreateMeasurement(const Measurement& measurement) {
-  auto insert = db.prepare_kept(
-      "INSERT INTO measurements (timestamp, oxygen, helium, temperature, pressure, tank_pressure, mod, "
-      "blender, customer) VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?)");
-  if (!insert) return std::unexpected(insert.error());
-  insert->bind(0, measurement.Timestamp);
-  insert->bind(1, static_cast<double>(record::round(measurement.Oxygen)));
-  insert->bind(2, static_cast<double>(record::round(measurement.Helium)));
-  insert->bind(3, static_cast<double>(record::round(measurement.Temperature)));
-  insert->bind(4, static_cast<double>(record::round(measurement.Pressure)));
-  insert->bind(5, std::int64_t{measurement.TankPressure});
-  insert->bind(6, std::int64_t{measurement.Mod});
-  insert->bind(7, measurement.Blender);
-  insert->bind(8, measurement.Customer);
-  if (auto done = insert->step(); !done) return std::unexpected(done.error());
-  return {};
-}
-
-base::Result<> Saver::UpdateMeasurement(const Measurement& measurement) {
-  auto update = db.prepare_kept("UPDATE measurements SET tank_pressure = ?, mod = ?, blender = ?, customer = ? WHERE id = ? ");
-  if (!update) return std::unexpected(update.error());
-  update->bind(0, std::int64_t{measurement.TankPressure});
-  update->bind(1, std::int64_t{measurement.Mod});
-  update->bind(2, measurement.Blender);
-  update->bind(3, measurement.Customer);
-  update->bind(4, *measurement.Id);
-  if (auto done = update->step(); !done) return std::unexpected(done.error());
-  return {};
-}
-
 base::Result<std::optional<Measurement>> Saver::GetMeasurement(const std::string& id) {
   std::lock_guard lock(mu);
   return readMeasurementRow(id);
@@ -57,6 +21,10 @@ base::Result<std::optional<Measurement>> Saver::GetMeasurement(const std::string
 
 base::Result<std::uint64_t> Saver::LogVersion() {
   std::lock_guard lock(mu);
+  return followVersion();
+}
+
+base::Result<std::uint64_t> Saver::followVersion() {
   // The file's data version moves with our own saves and, seen from inside a
   // read snapshot, with other connections' commits.
   auto snapshot = db.prepare_kept("SELECT 1 FROM sqlite_master");
@@ -65,14 +33,47 @@ base::Result<std::uint64_t> Saver::LogVersion() {
   if (!held) return std::unexpected(held.error());
   const std::uint64_t version = db.data_version();
   closeRows(*snapshot);
+  kept.follow(version);
   return version;
 }
 
-base::Result<MeasurementPage> Saver::ListMeasurements(std::int64_t limit, std::int64_t offset,
-                                                      const std::string& search) {
+base::Result<FillPage> Saver::ListMeasurements(const FillQuery& query) {
   std::lock_guard lock(mu);
-  const SearchFilter filter(search);
-  if (limit > 0 && offset >= PageMarks::spacing) return listFromMarks(limit, offset, search, filter);
+  return listFills(query);
+}
+
+base::Result<std::string> Saver::ListAnswer(const FillQuery& query, const AnswerWriter<FillPage>& write) {
+  std::lock_guard lock(mu);
+  // Read before the page: should the file change in between, the answer is
+  // kept under a version that is already gone and never served.
+  if (auto version = followVersion(); !version) return std::unexpected(version.error());
+  if (auto kept_ = kept.fillPages.find(query)) return std::move(*kept_);
+  auto page = listFills(query);
+  if (!page) return std::unexpected(page.error());
+  auto body = write(*page);
+  kept.fillPages.keep(query, body);
+  return body;
+}
+
+base::Result<FillPage> Saver::listFills(const FillQuery& query) {
+  auto page = query.cylinder ? listCylinderFills(query) : [&]() -> base::Result<FillPage> {
+    const SearchFilter filter(query.search);
+    if (query.limit > 0 && query.offset >= PageMarks::spacing) {
+      return listFromMarks(query.limit, query.offset, query.search, filter);
+    }
+    return listFirstPages(query.limit, query.offset, query.search, filter);
+  }();
+  if (!page || !(query.withCylinder || query.withSignature)) return page;
+  for (auto& fill : page->items) {
+    auto extras = readExtras(*fill.Entry.Id, query.withCylinder, query.withSignature);
+    if (!extras) return std::unexpected(extras.error());
+    fill.Extras = std::move(*extras);
+  }
+  return page;
+}
+
+base::Result<FillPage> Saver::listFirstPages(std::int64_t limit, std::int64_t offset, const std::string& search,
+                                             const SearchFilter& filter) {
 
   auto rows = db.prepare_kept(select_measurements + filter.where() + " ORDER BY timestamp DESC LIMIT ? OFFSET ?");
   if (!rows) return std::unexpected(rows.error());
@@ -84,7 +85,7 @@ base::Result<MeasurementPage> Saver::ListMeasurements(std::int64_t limit, std::i
   // page has rows the count below runs in that same snapshot.
   auto row = rows->step();
 
-  MeasurementPage page;
+  FillPage page;
   if (auto total = countTotal(search, filter)) {
     page.total = *total;
   } else {
@@ -93,7 +94,7 @@ base::Result<MeasurementPage> Saver::ListMeasurements(std::int64_t limit, std::i
     return std::unexpected(total.error());
   }
 
-  base::Result<MeasurementPage> result = std::move(page);
+  base::Result<FillPage> result = std::move(page);
   for (; row; row = rows->step()) {
     if (!*row) break;
     auto measurement = readMeasurement(*rows);
@@ -101,7 +102,7 @@ base::Result<MeasurementPage> Saver::ListMeasurements(std::int64_t limit, std::i
       result = std::unexpected(measurement.error());
       break;
     }
-    result->items.push_back(std::move(*measurement));
+    result->items.push_back({.Entry = std::move(*measurement), .Extras = {}, .SignaturePath = {}});
   }
   if (!row) result = std::unexpected(row.error());
   closeRows(*rows);
@@ -110,7 +111,7 @@ base::Result<MeasurementPage> Saver::ListMeasurements(std::int64_t limit, std::i
 
 base::Result<std::int64_t> Saver::countTotal(const std::string& search, const SearchFilter& filter) {
   const auto version = db.data_version();
-  if (const auto cached = counts.find(version, search)) return *cached;
+  if (const auto cached = kept.counts.find(version, search)) return *cached;
   auto count = db.prepare_kept("SELECT COUNT(*) FROM measurements " + filter.where());
   if (!count) return std::unexpected(count.error());
   filter.bind(*count, 0);
@@ -118,34 +119,34 @@ base::Result<std::int64_t> Saver::countTotal(const std::string& search, const Se
   if (!counted) return std::unexpected(counted.error());
   const std::int64_t total = *counted ? count->column_int64(0) : 0;
   closeRows(*count);
-  counts.store(version, search, total);
+  kept.counts.store(version, search, total);
   return total;
 }
 
 // SQLite keeps a connection's read snapshot while one of its statements has a
 // row pending, so one over the schema holds it for everything a deep page
 // reads: the marks hold for the snapshot they were taken in.
-base::Result<MeasurementPage> Saver::listFromMarks(std::int64_t limit, std::int64_t offset, const std::string& search,
+base::Result<FillPage> Saver::listFromMarks(std::int64_t limit, std::int64_t offset, const std::string& search,
                                                    const SearchFilter& filter) {
   auto snapshot = db.prepare_kept("SELECT 1 FROM sqlite_master");
   if (!snapshot) return std::unexpected(snapshot.error());
   auto held = snapshot->step();
   auto result = held ? listInSnapshot(limit, offset, search, filter, *held)
-                     : base::Result<MeasurementPage>(std::unexpected(held.error()));
+                     : base::Result<FillPage>(std::unexpected(held.error()));
   closeRows(*snapshot);
   return result;
 }
 
-base::Result<MeasurementPage> Saver::listInSnapshot(std::int64_t limit, std::int64_t offset,
+base::Result<FillPage> Saver::listInSnapshot(std::int64_t limit, std::int64_t offset,
                                                     const std::string& search, const SearchFilter& filter,
                                                     bool held) {
-  MeasurementPage page;
+  FillPage page;
   auto total = countTotal(search, filter);
   if (!total) return std::unexpected(total.error());
   page.total = *total;
 
   // A file without a schema holds no snapshot, and the list fails on its own.
-  auto* found = held ? marks.find(db.data_version(), search) : nullptr;
+  auto* found = held ? kept.marks.find(db.data_version(), search) : nullptr;
   std::optional<EntryKey> from;
   std::int64_t skip = offset;
   if (found) {
@@ -160,7 +161,7 @@ base::Result<MeasurementPage> Saver::listInSnapshot(std::int64_t limit, std::int
   auto read = entries.read(from, skip, limit, [&](const sqlite::Statement& row) -> base::Result<> {
     auto measurement = readMeasurement(row);
     if (!measurement) return std::unexpected(measurement.error());
-    page.items.push_back(std::move(*measurement));
+    page.items.push_back({.Entry = std::move(*measurement), .Extras = {}, .SignaturePath = {}});
     return {};
   });
   if (!read) return std::unexpected(read.error());
@@ -210,20 +211,20 @@ base::Result<std::int64_t> Saver::CountMeasurementRange(const MeasurementRange& 
   return total;
 }
 
-base::Result<std::vector<Fill>> Saver::ListMeasurementRange(const MeasurementRange& range, const RangePosition& after,
+base::Result<std::vector<LoggedFill>> Saver::ListMeasurementRange(const MeasurementRange& range, const RangePosition& after,
                                                             std::int64_t limit) {
   std::lock_guard lock(mu);
   // The row value keeps ties on the timestamp in id order; the timestamp
   // index serves the range, SQLite sorts only within equal timestamps.
   std::string sql =
       "SELECT m.id, m.timestamp, m.oxygen, m.helium, m.temperature, m.pressure, m.tank_pressure, m.mod, m.blender, "
-      "m.customer, f.cylinder_id, c.serial, f.findings, s.name, s.signed_at, "
+      "m.customer, f.cylinder_id, f.serial, f.findings, s.name, s.signed_at, "
       "(SELECT COUNT(*) FROM revisions r WHERE r.measurement_id = m.id), "
       "EXISTS (SELECT 1 FROM revisions r WHERE r.measurement_id = m.id AND r.id > s.last_revision)";
   if (range.signaturePaths) sql += ", d.path";
   sql +=
       " FROM measurements m "
-      "LEFT JOIN fill_cylinders f ON f.measurement_id = m.id LEFT JOIN cylinders c ON c.id = f.cylinder_id "
+      "LEFT JOIN fill_cylinders f ON f.measurement_id = m.id "
       "LEFT JOIN signatures s ON s.measurement_id = m.id ";
   if (range.signaturePaths) sql += "LEFT JOIN signature_drawings d ON d.measurement_id = m.id ";
   sql +=
@@ -244,7 +245,7 @@ base::Result<std::vector<Fill>> Saver::ListMeasurementRange(const MeasurementRan
   }
   rows->bind(next, limit);
 
-  base::Result<std::vector<Fill>> result{std::in_place};
+  base::Result<std::vector<LoggedFill>> result{std::in_place};
   while (true) {
     auto row = rows->step();
     if (!row) {
@@ -257,11 +258,13 @@ base::Result<std::vector<Fill>> Saver::ListMeasurementRange(const MeasurementRan
       result = std::unexpected(measurement.error());
       break;
     }
-    Fill fill{.Entry = std::move(*measurement), .Extras = {}, .SignaturePath = {}};
+    LoggedFill fill{.Entry = std::move(*measurement), .Extras = {}, .SignaturePath = {}};
     if (rows->column_type(10) != sqlite::ColumnType::null) {
       fill.Extras.Cylinder = CylinderLink{.CylinderId = rows->column_int64(10),
-                                   .Serial = std::string(rows->column_text(11)),
-                                   .Findings = cylinders::decodeFindings(rows->column_text(12))};
+                                          .Serial = std::string(rows->column_text(11)),
+                                          .Owner = {},
+                                          .WorkingPressure = 0,
+                                          .Findings = cylinders::decodeFindings(rows->column_text(12))};
     }
     if (rows->column_type(13) != sqlite::ColumnType::null) {
       fill.Extras.Signature = SignatureMark{.Name = std::string(rows->column_text(13)),

@@ -77,6 +77,8 @@ base::Result<Statement> Database::prepare_kept(const std::string& sql) {
 
 std::int64_t Database::last_insert_rowid() { return sqlite3_last_insert_rowid(db_.get()); }
 
+std::int64_t Database::changes() { return sqlite3_changes64(db_.get()); }
+
 base::Result<Transaction> Transaction::begin(Database& db) {
   if (auto begun = db.exec("BEGIN"); !begun) return std::unexpected(begun.error());
   return Transaction(&db);

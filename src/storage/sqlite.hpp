@@ -41,6 +41,8 @@ class Database {
 
   // The row id the last successful INSERT of this connection gave out.
   std::int64_t last_insert_rowid();
+  // Rows changed by the last INSERT, UPDATE or DELETE.
+  std::int64_t changes();
 
   sqlite3* handle() const noexcept { return db_.get(); }
 

@@ -48,6 +48,7 @@ void AddEndpoints(const AddRoute& add, storage::Storage& store, printing::Queue&
   add("/api/cylinders", [cylinders](const request::Request& r) { return cylinders.HandleCylinders(r); }, false);
   add("/api/cylinders/check", [cylinders](const request::Request& r) { return cylinders.HandleCheck(r); }, false);
   add("/api/cylinders/rules", [cylinders](const request::Request& r) { return cylinders.HandleRules(r); }, false);
+  add("/api/cylinders/history", [cylinders](const request::Request& r) { return cylinders.HandleHistory(r); }, false);
   // Thousands of rows in one transaction: not on the connections' thread.
   add("/api/cylinders/import", [cylinders](const request::Request& r) { return cylinders.HandleImport(r); }, true);
   // Copying a long log takes longer than a request should hold a connection thread.

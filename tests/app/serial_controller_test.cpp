@@ -70,7 +70,7 @@ class SerialControllerTest : public ::testing::Test {
   asio::io_context io;
   std::unique_ptr<test::SettingsSaver> made = std::make_unique<test::SettingsSaver>();
   test::SettingsSaver& saver = *made;  // owned by the hub from here on
-  std::unique_ptr<storage::Storage> store = storage::NewWithSaver(std::move(made), io.get_executor());
+  std::unique_ptr<storage::Storage> store = storage::NewWithSettings(std::move(made), io.get_executor());
   storage::LatestSampleSubscriber readings = std::make_shared<storage::LatestSampleQueue>(io.get_executor(), 100);
   std::shared_ptr<base::Context> root = base::Context::background(io.get_executor());
   std::promise<void> returned;

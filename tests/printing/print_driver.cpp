@@ -23,8 +23,8 @@ int main(int argc, char** argv) {
   }
   PrintPayload payload;
   payload.MetaData = {argv[1], argv[2], std::atoi(argv[3]), std::atoi(argv[4]), " Tauchbasis Müller "};
-  payload.Overwrite = {1797401100, 32, 0, 33, "Jürgen Müller"};  // 16.12.2026 07:05 in Berlin
-  payload.Orig = {1797401100, 32.4f, 0, 21.5f, 1013.25f, 232, 33, "Hans Straße", "Jürgen Müller"};
+  payload.Overwrite = {.Timestamp = 1797401100, .Oxygen = 32, .Helium = 0, .Mod = 33, .Customer = "Jürgen Müller"};  // 16.12.2026 07:05 in Berlin
+  payload.Orig = {std::nullopt, 1797401100, 32.4f, 0, 21.5f, 1013.25f, 232, 33, "Hans Straße", "Jürgen Müller"};
 
   std::promise<bool> finished;
   Queue queue;

@@ -14,8 +14,8 @@ namespace tankwright::printing::test {
 PrintPayload examplePayload(std::string templateName) {
   PrintPayload payload;
   payload.MetaData = {std::move(templateName), "LabelPDF", 100, 160, "Tauchbasis Müller"};
-  payload.Overwrite = {exampleTime, 32, 0, 33, "Jürgen Müller"};
-  payload.Orig = {exampleTime - 3600, 32.4f, 0, 21.5f, 1013.25f, 232, 32, "  Hans Straße ", "Jürgen Müller"};
+  payload.Overwrite = {.Timestamp = exampleTime, .Oxygen = 32, .Helium = 0, .Mod = 33, .Customer = "Jürgen Müller"};
+  payload.Orig = {std::nullopt, exampleTime - 3600, 32.4f, 0, 21.5f, 1013.25f, 232, 32, "  Hans Straße ", "Jürgen Müller"};
   return payload;
 }
 

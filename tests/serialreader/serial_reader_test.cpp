@@ -80,7 +80,7 @@ class SerialReaderTest : public ::testing::Test {
   test::LogCapture log;
   asio::io_context io;
   std::unique_ptr<storage::Storage> store =
-      storage::NewWithSaver(std::make_unique<test::SettingsSaver>(), io.get_executor());
+      storage::NewWithSettings(std::make_unique<test::SettingsSaver>(), io.get_executor());
   storage::LatestSampleSubscriber readings = std::make_shared<storage::LatestSampleQueue>(io.get_executor(), 5000);
   std::shared_ptr<base::Context> ctx = base::Context::background(io.get_executor());
   std::promise<base::Result<>> result;

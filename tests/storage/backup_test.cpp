@@ -5,6 +5,7 @@
 
 #include "storage/database_fixture.hpp"
 #include "storage/saver.hpp"
+#include "support/entries.hpp"
 
 namespace tankwright::storage {
 namespace {
@@ -37,14 +38,14 @@ TEST_F(BackupTest, TheCopyIsSoundHoldsEverythingAndOpensAsOurDatabase) {
   std::atomic<int> failed{0};
   std::thread saver([&] {
     while (copying) {
-      if (store->SaveMeasurement(entry(1800000000 + saved, "Late"))) {
+      if (test::addEntry(*store, entry(1800000000 + saved, "Late"))) {
         ++saved;
       } else {
         ++failed;
       }
     }
   });
-  const auto copied = store->Backup(copy_file());
+  const auto copied = store->backups().Backup(copy_file());
   copying = false;
   saver.join();
   ASSERT_TRUE(copied) << copied.error().message();
@@ -65,13 +66,13 @@ TEST_F(BackupTest, TheCopyIsSoundHoldsEverythingAndOpensAsOurDatabase) {
   const auto [settings, error] = (*reopened)->GetSettings();
   EXPECT_FALSE(error);
   EXPECT_EQ(settings, (Settings{"en", "/dev/ttyUSB0", "Label", "Füße", 62, 29, "Anna"}));
-  EXPECT_EQ((*reopened)->ListMeasurements(1, 0, "")->total, 20000 + late_in_copy);
+  EXPECT_EQ((*reopened)->ListMeasurements({.limit = 1})->total, 20000 + late_in_copy);
 }
 
 TEST_F(BackupTest, AnUnwritableDestinationFails) {
-  EXPECT_FALSE(store->Backup((dir.path() / "missing" / "copy.db").string()));
+  EXPECT_FALSE(store->backups().Backup((dir.path() / "missing" / "copy.db").string()));
   ASSERT_TRUE(store->Close());
-  EXPECT_FALSE(store->Backup(copy_file()));
+  EXPECT_FALSE(store->backups().Backup(copy_file()));
 }
 
 }  // namespace

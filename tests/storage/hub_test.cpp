@@ -2,43 +2,28 @@
 #include <gtest/gtest.h>
 
 #include "storage/storage.hpp"
-#include "support/log_only_saver.hpp"
 
 namespace tankwright::storage {
 namespace {
 
-// A persistence stand-in whose saves succeed or fail on demand.
-class FakeSaver final : public test::LogOnlySaver {
+// Settings whose saves succeed or fail on demand.
+class FakeSettings final : public SettingsStore {
  public:
-  explicit FakeSaver(bool fail) : fail_(fail) {}
-  base::Result<> Close() override { return {}; }
-  base::Result<std::optional<Measurement>> GetMeasurement(const std::string&) override { return std::nullopt; }
+  explicit FakeSettings(bool fail) : fail_(fail) {}
   std::pair<Settings, std::optional<base::Error>> GetSettings() override { return {}; }
-  base::Result<MeasurementPage> ListMeasurements(std::int64_t, std::int64_t, const std::string&) override {
-    return MeasurementPage{};
-  }
-  base::Result<std::uint64_t> LogVersion() override { return 0; }
-  base::Result<std::vector<Fill>> ListMeasurementRange(const MeasurementRange&, const RangePosition&,
-                                                       std::int64_t) override {
-    return std::vector<Fill>{};
-  }
-  base::Result<std::int64_t> CountMeasurementRange(const MeasurementRange&) override { return 0; }
-  base::Result<> Backup(const std::string&) override { return outcome(); }
-  base::Result<> Save(const Measurement&) override { return outcome(); }
-  base::Result<> SaveSettings(const Settings&) override { return outcome(); }
-
- private:
-  base::Result<> outcome() const {
+  base::Result<> SaveSettings(const Settings&) override {
     if (fail_) return base::fail("disk I/O error");
     return {};
   }
+
+ private:
   bool fail_;
 };
 
 class HubTest : public ::testing::Test {
  protected:
   std::unique_ptr<Storage> hub(bool failing_saver = false) {
-    return NewWithSaver(std::make_unique<FakeSaver>(failing_saver), io.get_executor());
+    return std::make_unique<Storage>(std::make_unique<FakeSettings>(failing_saver), io.get_executor());
   }
   LatestSampleSubscriber sample_queue(std::size_t capacity) {
     return std::make_shared<LatestSampleQueue>(io.get_executor(), capacity);
@@ -102,21 +87,11 @@ TEST_F(HubTest, UnsubscribedQueueIsClosedAndGetsNothingMore) {
   EXPECT_FALSE(updates->is_open());
 }
 
-TEST_F(HubTest, SavesSignalOnlyOnSuccess) {
-  auto good = hub();
-  auto good_updates = update_queue(10);
-  good->SubscribeMeasurementUpdateSubscriber(good_updates);
-  ASSERT_TRUE(good->SaveMeasurement(Measurement{}));
-  EXPECT_EQ(drain(*good_updates), 1);
-
+TEST_F(HubTest, SettingsRestartTheSerialSideOnlyWhenSaved) {
   auto bad = hub(true);
-  auto bad_updates = update_queue(10);
-  bad->SubscribeMeasurementUpdateSubscriber(bad_updates);
-  auto failed = bad->SaveMeasurement(Measurement{});
+  auto failed = bad->SaveSettings(Settings{});
   ASSERT_FALSE(failed);
   EXPECT_EQ(failed.error().message(), "disk I/O error");
-  EXPECT_EQ(drain(*bad_updates), 0);
-  EXPECT_FALSE(bad->SaveSettings(Settings{}));
   EXPECT_FALSE(bad->RestartChan().try_receive([](boost::system::error_code) {}));
 }
 

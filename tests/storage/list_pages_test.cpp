@@ -10,6 +10,7 @@
 #include "database_fixture.hpp"
 #include "storage/page_marks.hpp"
 #include "storage/row_reader.hpp"
+#include "support/entries.hpp"
 
 namespace tankwright::storage {
 namespace {
@@ -60,7 +61,7 @@ class ListPagesTest : public SecondConnectionTest {
   // Fails unless the store gives that stretch of the list and its length as the total.
   void expectPage(std::int64_t limit, std::int64_t offset, const std::string& search,
                   const std::vector<Measurement>& list) {
-    const auto page = store->ListMeasurements(limit, offset, search);
+    const auto page = test::listEntries(*store, limit, offset, search);
     ASSERT_TRUE(page) << page.error().message();
     const auto total = static_cast<std::int64_t>(list.size());
     const std::vector<Measurement> expected(list.begin() + std::min(offset, total),
@@ -128,13 +129,13 @@ TEST_F(ListPagesTest, EveryPageIsThePlainStatementsBeforeAndAfterWrites) {
       ASSERT_NO_FATAL_FAILURE(expectEveryPage());
     }
 
-    ASSERT_TRUE(store->SaveMeasurement(entry(blockTime, "Mustermann")));
+    ASSERT_TRUE(test::addEntry(*store, entry(blockTime, "Mustermann")));
     // The entry of the first mark, its order and search unchanged.
-    const auto at_mark = store->ListMeasurements(1, PageMarks::spacing, "");
+    const auto at_mark = test::listEntries(*store, 1, PageMarks::spacing, "");
     ASSERT_TRUE(at_mark && at_mark->items.size() == 1);
     auto corrected = at_mark->items.front();
     corrected.TankPressure = 232;
-    ASSERT_TRUE(store->SaveMeasurement(corrected));
+    ASSERT_TRUE(test::addEntry(*store, corrected));
     {
       SCOPED_TRACE("after our new entry and our correction");
       ASSERT_NO_FATAL_FAILURE(expectEveryPage());

@@ -3,6 +3,7 @@
 
 #include "database_fixture.hpp"
 #include "storage/count_cache.hpp"
+#include "support/entries.hpp"
 
 namespace tankwright::storage {
 namespace {
@@ -13,7 +14,7 @@ class ListTotalsTest : public SecondConnectionTest {
  protected:
 
   std::int64_t total(const std::string& search, std::int64_t offset = 0) {
-    auto page = store->ListMeasurements(20, offset, search);
+    auto page = test::listEntries(*store, 20, offset, search);
     EXPECT_TRUE(page) << page.error().message();
     return page ? page->total : -1;
   }
@@ -26,8 +27,8 @@ class ListTotalsTest : public SecondConnectionTest {
 };
 
 TEST_F(ListTotalsTest, AnEntryWrittenByAnotherConnectionIsCountedAtOnce) {
-  ASSERT_TRUE(store->SaveMeasurement(entry("Ann", "Mustermann")));
-  ASSERT_TRUE(store->SaveMeasurement(entry("Bob", "Weber")));
+  ASSERT_TRUE(test::addEntry(*store, entry("Ann", "Mustermann")));
+  ASSERT_TRUE(test::addEntry(*store, entry("Bob", "Weber")));
   EXPECT_EQ(total(""), 2);
   EXPECT_EQ(total("mu"), 1);
 
@@ -35,15 +36,15 @@ TEST_F(ListTotalsTest, AnEntryWrittenByAnotherConnectionIsCountedAtOnce) {
             "VALUES (5000, 21, 0, 20, 1013, 'Mutz', 'Eve')");
   EXPECT_EQ(total(""), 3);
   EXPECT_EQ(total("mu"), 2);
-  auto page = store->ListMeasurements(20, 0, "");
+  auto page = test::listEntries(*store, 20, 0, "");
   ASSERT_TRUE(page);
   ASSERT_FALSE(page->items.empty());
   EXPECT_EQ(page->items.front().Blender, "Mutz");
 }
 
 TEST_F(ListTotalsTest, TotalsFollowEveryKindOfChange) {
-  ASSERT_TRUE(store->SaveMeasurement(entry("Ann", "Mustermann")));
-  ASSERT_TRUE(store->SaveMeasurement(entry("Bob", "Weber")));
+  ASSERT_TRUE(test::addEntry(*store, entry("Ann", "Mustermann")));
+  ASSERT_TRUE(test::addEntry(*store, entry("Bob", "Weber")));
   const struct {
     std::string change;
     std::function<void()> apply;
@@ -51,12 +52,12 @@ TEST_F(ListTotalsTest, TotalsFollowEveryKindOfChange) {
     std::int64_t mu;
   } steps[] = {
       {"nothing changed", [] {}, 2, 1},
-      {"our new entry", [&] { ASSERT_TRUE(store->SaveMeasurement(entry("Mueller", "Ann"))); }, 3, 2},
+      {"our new entry", [&] { ASSERT_TRUE(test::addEntry(*store, entry("Mueller", "Ann"))); }, 3, 2},
       {"our correction of a name",
        [&] {
          auto m = entry("Bob", "Mumm");
          m.Id = "2";
-         ASSERT_TRUE(store->SaveMeasurement(m));
+         ASSERT_TRUE(test::addEntry(*store, m));
        },
        3, 3},
       {"a name changed elsewhere", [&] { elsewhere("UPDATE measurements SET customer = 'Ann' WHERE id = 1"); }, 3, 2},
@@ -86,7 +87,7 @@ TEST_F(ListTotalsTest, TotalsFollowEveryKindOfChange) {
 }
 
 TEST_F(ListTotalsTest, ManyDifferentSearchesAllGetTheirOwnTotals) {
-  for (int i = 0; i < 10; ++i) ASSERT_TRUE(store->SaveMeasurement(entry("B" + std::to_string(i), "")));
+  for (int i = 0; i < 10; ++i) ASSERT_TRUE(test::addEntry(*store, entry("B" + std::to_string(i), "")));
   // More texts than are kept, one too long to keep, each asked twice.
   std::vector<std::pair<std::string, std::int64_t>> searches;
   for (int i = 0; i < 10; ++i) searches.emplace_back("B" + std::to_string(i), 1);

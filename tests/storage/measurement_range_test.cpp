@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include "storage/database_fixture.hpp"
+#include "support/entries.hpp"
 
 namespace tankwright::storage {
 namespace {
@@ -12,7 +13,7 @@ class MeasurementRangeTest : public DatabaseTest {
     std::vector<std::string> ids;
     RangePosition after;
     while (true) {
-      auto got = store->ListMeasurementRange(range, after, batch);
+      auto got = store->fills().ListMeasurementRange(range, after, batch);
       EXPECT_TRUE(got) << got.error().message();
       if (!got || got->empty()) break;
       for (const auto& fill : *got) ids.push_back(*fill.Entry.Id);
@@ -25,17 +26,17 @@ class MeasurementRangeTest : public DatabaseTest {
 
 TEST_F(MeasurementRangeTest, OldestFirstTiesByIdAcrossBatchBorders) {
   // Saved out of time order, with three entries sharing one second.
-  for (const std::int64_t t : {300, 100, 200, 200, 200, 50}) ASSERT_TRUE(store->SaveMeasurement(entry(t, "Anna")));
+  for (const std::int64_t t : {300, 100, 200, 200, 200, 50}) ASSERT_TRUE(test::addEntry(*store, entry(t, "Anna")));
   const std::vector<std::string> expected = {"6", "2", "3", "4", "5", "1"};
   for (const std::int64_t batch : {1, 2, 4, 100}) EXPECT_EQ(readAll({}, batch), expected) << batch;
 }
 
 TEST_F(MeasurementRangeTest, FromIsInclusiveToIsNotAndSearchIsTheListsSearch) {
-  ASSERT_TRUE(store->SaveMeasurement(entry(99, "Anna", "Bert")));
-  ASSERT_TRUE(store->SaveMeasurement(entry(100, "Anna", "Bert")));
-  ASSERT_TRUE(store->SaveMeasurement(entry(150, "Carl", "MUELLER")));
-  ASSERT_TRUE(store->SaveMeasurement(entry(199, "Dora", "Emil")));
-  ASSERT_TRUE(store->SaveMeasurement(entry(200, "Anna", "Bert")));
+  ASSERT_TRUE(test::addEntry(*store, entry(99, "Anna", "Bert")));
+  ASSERT_TRUE(test::addEntry(*store, entry(100, "Anna", "Bert")));
+  ASSERT_TRUE(test::addEntry(*store, entry(150, "Carl", "MUELLER")));
+  ASSERT_TRUE(test::addEntry(*store, entry(199, "Dora", "Emil")));
+  ASSERT_TRUE(test::addEntry(*store, entry(200, "Anna", "Bert")));
   EXPECT_EQ(readAll({.from = 100, .to = 200, .search = ""}, 2), (std::vector<std::string>{"2", "3", "4"}));
   EXPECT_EQ(readAll({.from = 100, .to = 200, .search = "anna"}, 2), (std::vector<std::string>{"2"}));
   EXPECT_EQ(readAll({.from = 0, .to = 1000, .search = "mue"}, 2), (std::vector<std::string>{"3"}));
@@ -44,9 +45,9 @@ TEST_F(MeasurementRangeTest, FromIsInclusiveToIsNotAndSearchIsTheListsSearch) {
 }
 
 TEST_F(MeasurementRangeTest, AnUnreadableRowFailsTheBatch) {
-  ASSERT_TRUE(store->SaveMeasurement(entry(100, "Anna", "Bert")));
+  ASSERT_TRUE(test::addEntry(*store, entry(100, "Anna", "Bert")));
   sql("UPDATE measurements SET customer = NULL");
-  EXPECT_FALSE(store->ListMeasurementRange({}, {}, 10));
+  EXPECT_FALSE(store->fills().ListMeasurementRange({}, {}, 10));
 }
 
 }  // namespace

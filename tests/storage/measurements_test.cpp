@@ -1,4 +1,5 @@
 #include "database_fixture.hpp"
+#include "support/entries.hpp"
 
 namespace tankwright::storage {
 namespace {
@@ -18,12 +19,12 @@ TEST_F(MeasurementsTest, StoresRoundedThirtyTwoBitValuesAndReadsThemBack) {
   auto m = entry(1714566896, "Ann", "Bob");
   m.Oxygen = 20.94f;
   m.Helium = 35.05f;
-  ASSERT_TRUE(store->SaveMeasurement(m));
+  ASSERT_TRUE(test::addEntry(*store, m));
   EXPECT_EQ(query("SELECT oxygen = 20.899999618530273 AND helium = 35.0 FROM measurements"), "1");
 
   sql("INSERT INTO measurements (timestamp, oxygen, helium, temperature, pressure, blender, customer) "
       "VALUES (5, 20.96, 0, 0, 0, 'x', 'y')");
-  auto page = store->ListMeasurements(10, 0, "");
+  auto page = test::listEntries(*store, 10, 0, "");
   ASSERT_TRUE(page);
   ASSERT_EQ(page->items.size(), 2u);
   EXPECT_EQ(page->items[0].Id, "1");
@@ -34,14 +35,14 @@ TEST_F(MeasurementsTest, StoresRoundedThirtyTwoBitValuesAndReadsThemBack) {
 }
 
 TEST_F(MeasurementsTest, UpdateChangesOnlyTheFourUserFields) {
-  ASSERT_TRUE(store->SaveMeasurement(entry(100, "Ann", "Bob")));
+  ASSERT_TRUE(test::addEntry(*store, entry(100, "Ann", "Bob")));
   auto changed = entry(999, "Cleo", "Dan");
   changed.Id = "1";
   changed.Oxygen = 50;
   changed.TankPressure = 230;
   changed.Mod = 21;
-  ASSERT_TRUE(store->SaveMeasurement(changed));
-  auto got = store->GetMeasurement("1");
+  ASSERT_TRUE(test::addEntry(*store, changed));
+  auto got = store->fills().GetMeasurement("1");
   ASSERT_TRUE(got && *got);
   auto expected = entry(100, "Cleo", "Dan");
   expected.Id = "1";
@@ -51,39 +52,39 @@ TEST_F(MeasurementsTest, UpdateChangesOnlyTheFourUserFields) {
 
   auto missing = entry(1, "X");
   missing.Id = "9999";
-  EXPECT_TRUE(store->SaveMeasurement(missing));
+  EXPECT_TRUE(test::addEntry(*store, missing));
   EXPECT_EQ(query("SELECT count(*) FROM measurements"), "1");
 }
 
 TEST_F(MeasurementsTest, GetMeasurementOfUnknownIdIsNothing) {
-  ASSERT_TRUE(store->SaveMeasurement(entry(1, "Ann")));
+  ASSERT_TRUE(test::addEntry(*store, entry(1, "Ann")));
   for (const char* id : {"abc", "2", ""}) {
-    auto got = store->GetMeasurement(id);
+    auto got = store->fills().GetMeasurement(id);
     ASSERT_TRUE(got) << id;
     EXPECT_FALSE(*got) << id;
   }
 }
 
 TEST_F(MeasurementsTest, PagesNewestFirstWithTotal) {
-  for (int i = 1; i <= 25; ++i) ASSERT_TRUE(store->SaveMeasurement(entry(1000 + i, "B" + std::to_string(i))));
-  auto page = store->ListMeasurements(10, 20, "");
+  for (int i = 1; i <= 25; ++i) ASSERT_TRUE(test::addEntry(*store, entry(1000 + i, "B" + std::to_string(i))));
+  auto page = test::listEntries(*store, 10, 20, "");
   ASSERT_TRUE(page);
   EXPECT_EQ(page->total, 25);
   ASSERT_EQ(page->items.size(), 5u);
   EXPECT_EQ(page->items.front().Timestamp, 1005);
   EXPECT_EQ(page->items.back().Timestamp, 1001);
 
-  auto beyond = store->ListMeasurements(10, 30, "");
+  auto beyond = test::listEntries(*store, 10, 30, "");
   ASSERT_TRUE(beyond);
   EXPECT_TRUE(beyond->items.empty());
   EXPECT_EQ(beyond->total, 25);
 }
 
 TEST_F(MeasurementsTest, SearchIsAnUnescapedCaseInsensitiveAsciiLike) {
-  ASSERT_TRUE(store->SaveMeasurement(entry(1, "Ann", "MÜLLER")));
-  ASSERT_TRUE(store->SaveMeasurement(entry(2, "Mustermann", "")));
-  ASSERT_TRUE(store->SaveMeasurement(entry(3, "Eve", "MUELLER")));
-  ASSERT_TRUE(store->SaveMeasurement(entry(4, "", "")));
+  ASSERT_TRUE(test::addEntry(*store, entry(1, "Ann", "MÜLLER")));
+  ASSERT_TRUE(test::addEntry(*store, entry(2, "Mustermann", "")));
+  ASSERT_TRUE(test::addEntry(*store, entry(3, "Eve", "MUELLER")));
+  ASSERT_TRUE(test::addEntry(*store, entry(4, "", "")));
   const struct {
     const char* search;
     std::vector<std::int64_t> timestamps;
@@ -97,7 +98,7 @@ TEST_F(MeasurementsTest, SearchIsAnUnescapedCaseInsensitiveAsciiLike) {
       {"'; DROP TABLE measurements; --", {}},
   };
   for (const auto& c : cases) {
-    auto page = store->ListMeasurements(200, 0, c.search);
+    auto page = test::listEntries(*store, 200, 0, c.search);
     ASSERT_TRUE(page) << c.search;
     std::vector<std::int64_t> got;
     for (const auto& m : page->items) got.push_back(m.Timestamp);
@@ -107,22 +108,22 @@ TEST_F(MeasurementsTest, SearchIsAnUnescapedCaseInsensitiveAsciiLike) {
 }
 
 TEST_F(MeasurementsTest, NullWrittenByAnotherProgramIsAReadFailure) {
-  ASSERT_TRUE(store->SaveMeasurement(entry(1, "Ann", "Bob")));
+  ASSERT_TRUE(test::addEntry(*store, entry(1, "Ann", "Bob")));
   sql("UPDATE measurements SET customer = NULL");
-  auto page = store->ListMeasurements(10, 0, "");
+  auto page = test::listEntries(*store, 10, 0, "");
   ASSERT_FALSE(page);
   EXPECT_NE(page.error().message().find("customer"), std::string::npos) << page.error().message();
-  auto got = store->GetMeasurement("1");
+  auto got = store->fills().GetMeasurement("1");
   EXPECT_FALSE(got);
 }
 
 TEST_F(MeasurementsTest, OperationsAfterCloseFailCleanly) {
   ASSERT_TRUE(store->Close());
   EXPECT_TRUE(store->Close());  // twice is harmless
-  auto page = store->ListMeasurements(10, 0, "");
+  auto page = test::listEntries(*store, 10, 0, "");
   ASSERT_FALSE(page);
   EXPECT_EQ(page.error().message(), "database is closed");
-  EXPECT_FALSE(store->SaveMeasurement(entry(1, "Ann")));
+  EXPECT_FALSE(test::addEntry(*store, entry(1, "Ann")));
   store.reset();
 }
 

@@ -1,6 +1,7 @@
 #include <fstream>
 
 #include "database_fixture.hpp"
+#include "support/entries.hpp"
 
 namespace tankwright::storage {
 namespace {
@@ -63,10 +64,10 @@ TEST_F(SchemaTest, IdsAreNeverGivenOutTwice) {
   Measurement m;
   m.Timestamp = 1;
   m.Blender = "Ann";
-  ASSERT_TRUE(store->SaveMeasurement(m));
-  ASSERT_TRUE(store->SaveMeasurement(m));
+  ASSERT_TRUE(test::addEntry(*store, m));
+  ASSERT_TRUE(test::addEntry(*store, m));
   sql("DELETE FROM measurements WHERE id = 2");
-  ASSERT_TRUE(store->SaveMeasurement(m));
+  ASSERT_TRUE(test::addEntry(*store, m));
   EXPECT_EQ(query("SELECT max(id) FROM measurements"), "3");
   // The column is declared as Mod; both spellings name it.
   sql("UPDATE measurements SET Mod = 33 WHERE id = 3");

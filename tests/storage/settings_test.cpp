@@ -18,7 +18,7 @@ TEST(ParseInt, ReadsLikeScanfDecimal) {
 }
 
 TEST_F(SettingsTest, FreshDatabaseHasTheDefaults) {
-  auto [settings, failure] = store->GetSettings();
+  auto [settings, failure] = store->settings().GetSettings();
   EXPECT_FALSE(failure);
   EXPECT_EQ(settings, (Settings{"de", "/dev/ttyACM0", "", "", 100, 160, ""}));
 }
@@ -30,12 +30,12 @@ TEST_F(SettingsTest, LabelSizesFallBackOnlyForRowsWithoutAPositiveNumber) {
   } cases[] = {{"abc", 100}, {"0", 100}, {"-5", 100}, {"\n42", 100}, {" 42", 42}, {"42mm", 42}, {"3000000000", 100}};
   for (const auto& c : cases) {
     sql(std::string("UPDATE settings SET value = '") + c.stored + "' WHERE key = 'label_width'");
-    EXPECT_EQ(store->GetSettings().first.LabelWidth, c.width) << c.stored;
+    EXPECT_EQ(store->settings().GetSettings().first.LabelWidth, c.width) << c.stored;
   }
   sql("UPDATE settings SET value = '' WHERE key = 'label_height'");
-  EXPECT_EQ(store->GetSettings().first.LabelHeight, 160);
+  EXPECT_EQ(store->settings().GetSettings().first.LabelHeight, 160);
   sql("DELETE FROM settings WHERE key = 'label_width'");
-  EXPECT_EQ(store->GetSettings().first.LabelWidth, 0);
+  EXPECT_EQ(store->settings().GetSettings().first.LabelWidth, 0);
 }
 
 TEST_F(SettingsTest, SaveWritesEveryKeyAndSkipsMissingRows) {
@@ -44,7 +44,7 @@ TEST_F(SettingsTest, SaveWritesEveryKeyAndSkipsMissingRows) {
   ASSERT_TRUE(store->SaveSettings(saved));
   EXPECT_EQ(query("SELECT value FROM settings WHERE key = 'label_height'"), "-1");
   EXPECT_EQ(query("SELECT count(*) FROM settings WHERE key = 'printer'"), "0");
-  auto [read, failure] = store->GetSettings();
+  auto [read, failure] = store->settings().GetSettings();
   EXPECT_FALSE(failure);
   EXPECT_EQ(read, (Settings{"en", "/dev/ttyACM1", "", "Dive & Co <3>", 62, 160, "Ann"}));
 }
@@ -55,11 +55,11 @@ TEST_F(SettingsTest, AFailingUpdateRollsBackTheWholeSave) {
   auto saved = store->SaveSettings(Settings{"en", "/dev/x", "P", "F", 50, 60, "B"});
   ASSERT_FALSE(saved);
   EXPECT_EQ(saved.error().message(), "refused");
-  EXPECT_EQ(store->GetSettings().first, (Settings{"de", "/dev/ttyACM0", "", "", 100, 160, ""}));
+  EXPECT_EQ(store->settings().GetSettings().first, (Settings{"de", "/dev/ttyACM0", "", "", 100, 160, ""}));
   // The connection is usable again afterwards.
   sql("DROP TRIGGER refuse");
   EXPECT_TRUE(store->SaveSettings(Settings{"en", "/dev/x", "P", "F", 50, 60, "B"}));
-  EXPECT_EQ(store->GetSettings().first.Language, "en");
+  EXPECT_EQ(store->settings().GetSettings().first.Language, "en");
 }
 
 }  // namespace

@@ -1,6 +1,7 @@
 #include <thread>
 
 #include "server_fixture.hpp"
+#include "support/entries.hpp"
 
 namespace tankwright::web {
 namespace {
@@ -33,7 +34,7 @@ class CrossOriginServerTest : public ServerTest {
     m.Mod = 33;
     m.Blender = "Anna";
     m.Customer = "Bert";
-    ASSERT_TRUE(store->SaveMeasurement(m));
+    ASSERT_TRUE(test::addEntry(*store, m));
     updates = std::make_shared<storage::MeasurementUpdateQueue>(io.get_executor(), 10);
     store->SubscribeMeasurementUpdateSubscriber(updates);
   }
@@ -64,8 +65,8 @@ class CrossOriginServerTest : public ServerTest {
 };
 
 TEST_F(CrossOriginServerTest, ARefusedRequestChangesNothing) {
-  const auto settings_before = store->GetSettings().first;
-  const auto entry_before = store->GetMeasurement("1");
+  const auto settings_before = store->settings().GetSettings().first;
+  const auto entry_before = store->fills().GetMeasurement("1");
   logs->clear();
 
   for (const Headers& headers : {Headers{{"Origin", "http://evil.example"}},
@@ -85,9 +86,9 @@ TEST_F(CrossOriginServerTest, ARefusedRequestChangesNothing) {
   EXPECT_EQ(lines[10], "cross-origin request refused: POST /api/measurements/print from \"null\"");
   EXPECT_EQ(lines[17], "cross-origin request refused: PUT /api/measurements from \"http://127.0.0.1:1\"");
 
-  EXPECT_EQ(store->ListMeasurements(10, 0, "")->total, 1);
-  EXPECT_EQ(store->GetMeasurement("1"), entry_before);
-  EXPECT_EQ(store->GetSettings().first, settings_before);
+  EXPECT_EQ(test::listEntries(*store, 10, 0, "")->total, 1);
+  EXPECT_EQ(store->fills().GetMeasurement("1"), entry_before);
+  EXPECT_EQ(store->settings().GetSettings().first, settings_before);
   EXPECT_EQ(signals(), 0);
 
   // The same requests from our own page do change everything; the one print
@@ -98,9 +99,9 @@ TEST_F(CrossOriginServerTest, ARefusedRequestChangesNothing) {
   for (std::size_t i = 0; i < own.size(); ++i) EXPECT_EQ(own[i].result_int(), statuses[i]) << own[i].body();
   for (int i = 0; i < 500 && printJobs == 0; ++i) std::this_thread::sleep_for(10ms);
   EXPECT_EQ(printJobs, 1);
-  EXPECT_EQ(store->ListMeasurements(10, 0, "")->total, 2);
-  EXPECT_EQ(store->GetMeasurement("1")->value().Blender, "Mallory");
-  EXPECT_EQ(store->GetSettings().first.Printer, "Evil");
+  EXPECT_EQ(test::listEntries(*store, 10, 0, "")->total, 2);
+  EXPECT_EQ(store->fills().GetMeasurement("1")->value().Blender, "Mallory");
+  EXPECT_EQ(store->settings().GetSettings().first.Printer, "Evil");
   EXPECT_EQ(signals(), 2);
 }
 
@@ -109,7 +110,7 @@ TEST_F(CrossOriginServerTest, ScriptsWithoutEitherHeaderStillWork) {
   EXPECT_EQ(request("POST", "/api/mod", R"({"oxygen":32})", {{"Origin", "http://127.0.0.1:" + std::to_string(port)}})
                 .body(),
             "{\"mod\":33}\n");
-  EXPECT_EQ(store->ListMeasurements(10, 0, "")->total, 2);
+  EXPECT_EQ(test::listEntries(*store, 10, 0, "")->total, 2);
 }
 
 }  // namespace

@@ -93,8 +93,8 @@ TEST_F(DownloadTest, BackupIsACompleteSoundCopyAndLeavesNoFileBehind) {
   }
   auto saver = storage::NewSaver((restored / "tankwright.db").string());
   ASSERT_TRUE(saver) << saver.error().message();
-  EXPECT_EQ((*saver)->ListMeasurements(1, 0, "")->total, 1500);
-  EXPECT_EQ((*saver)->GetSettings().first, store->GetSettings().first);
+  EXPECT_EQ((*saver)->ListMeasurements({.limit = 1})->total, 1500);
+  EXPECT_EQ((*saver)->GetSettings().first, store->settings().GetSettings().first);
 }
 
 TEST_F(DownloadTest, OnlyGet) {

@@ -14,6 +14,7 @@
 #include "support/temp_dir.hpp"
 #include "web/measurements/print/handler.hpp"
 #include "web/printjobs/handler.hpp"
+#include "support/entries.hpp"
 
 namespace tankwright::web::mprint {
 namespace {
@@ -62,7 +63,7 @@ class PrintEndpointTest : public ::testing::Test {
     m.Mod = 33;
     m.Blender = "Ann";
     m.Customer = "Müller";
-    ASSERT_TRUE(store->SaveMeasurement(m));
+    ASSERT_TRUE(test::addEntry(*store, m));
     ASSERT_TRUE(store->SaveSettings({"de", "/dev/ttyACM0", "Zebra", "Dive Shop", 62, 100, ""}));
   }
   void TearDown() override { recorder.release(); }

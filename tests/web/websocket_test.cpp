@@ -9,6 +9,7 @@
 #include "storage/measurement.hpp"
 #include "support/eventually.hpp"
 #include "websocket/client_frames.hpp"
+#include "support/entries.hpp"
 
 namespace tankwright::web {
 namespace {
@@ -98,7 +99,7 @@ TEST_F(ServerTest, EventsInTheirWireFormAndNothingAtConnect) {
   storage::Measurement m;
   m.Timestamp = 1;
   m.Blender = "Ann";
-  ASSERT_TRUE(store->SaveMeasurement(m));
+  ASSERT_TRUE(test::addEntry(*store, m));
   // Copies of the reading published while waiting may come first.
   auto next = read_message(*ws2, 10s);
   while (next == sample) next = read_message(*ws2, 10s);
@@ -209,7 +210,7 @@ TEST_F(ServerTest, PrintJobChangesReachTheLiveClientsInOrder) {
   m.Timestamp = 1714566896;
   m.Oxygen = 32;
   m.Blender = "Anna";
-  ASSERT_TRUE(store->SaveMeasurement(m));
+  ASSERT_TRUE(test::addEntry(*store, m));
   auto ws = websocket();
   ASSERT_TRUE(read_while(*ws, [&] { store->SetLatestSample(reading(1)); }));  // the client is in
 

@@ -51,7 +51,7 @@ base::Result<std::unique_ptr<CopyFile>> takeCopy(storage::Storage& store) {
   // The name goes whichever way the copy ends; the open descriptor keeps the
   // bytes for the download.
   const base::RemoveOnExit removal(path);
-  if (auto copied = store.Backup(path); !copied) return std::unexpected(copied.error());
+  if (auto copied = store.backups().Backup(path); !copied) return std::unexpected(copied.error());
   return file;
 }
 

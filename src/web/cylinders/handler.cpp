@@ -7,10 +7,12 @@
 #include "base/calendar.hpp"
 #include "base/logger.hpp"
 #include "response/write_json.hpp"
+#include "fillbook/fill_book.hpp"
 #include "storage/storage.hpp"
 #include "web/cylinders/import_csv.hpp"
 #include "web/cylinders/model.hpp"
 #include "web/cylinders/validation.hpp"
+#include "web/measurements/signoff/history_json.hpp"
 #include "web/request/json_body.hpp"
 #include "web/request/page_query.hpp"
 
@@ -21,6 +23,14 @@ namespace {
 // Logs a database failure and answers with the fixed message.
 response::Response failed(std::string_view what, const base::Error& error) {
   base::log("{}: {}", what, error);
+  return response::ErrorJSON(500, what);
+}
+
+// The client's mistake as it is, or the database's failure under the
+// operation's own message.
+response::Response refused(const fillbook::Refusal& refusal, std::string_view what) {
+  if (refusal.status != 500) return response::ErrorJSON(refusal.status, refusal.message);
+  base::log("{}: {}", what, refusal.message);
   return response::ErrorJSON(500, what);
 }
 
@@ -77,36 +87,27 @@ response::Response Handler::HandleCylinders(const request::Request& r) const {
 
 response::Response Handler::handleList(const request::Request& r) const {
   const auto page = request::pageQuery(r);
-  const auto day = today();
-  const PageKey key{page, day};
-  // Read before the page: should the file change in between, the answer is
-  // kept under a version that is already gone and never served.
-  const auto version = store->LogVersion();
-  if (version) {
-    if (auto kept = pages->find(key, *version)) return std::move(*kept);
-  }
-  auto listed = store->ListCylinders(page.limit, page.offset, page.search);
-  if (!listed) return failed("list failed", listed.error());
-  CylinderList list{.Items = {}, .Total = listed->total};
-  list.Items.reserve(listed->items.size());
-  for (const auto& c : listed->items) {
-    list.Items.push_back({&c, model::findings(c, listed->rules, day, std::nullopt, std::nullopt)});
-  }
+  const storage::RegisterQuery query{
+      .limit = page.limit, .offset = page.offset, .search = page.search, .day = std::chrono::sys_days(today())};
+  auto listed = fillbook::FillBook(*store).ListRegister(query, [](const fillbook::RegisterPage& found) {
+    CylinderList list{.Items = {}, .Total = found.total};
+    list.Items.reserve(found.items.size());
+    for (const auto& c : found.items) list.Items.push_back({&c.cylinder, c.findings});
+    return response::JSONText(list);
+  });
+  if (!listed) return refused(listed.error(), "list failed");
   response::Response w;
-  response::WriteJSON(w, 200, list);
-  if (version) pages->keep(key, *version, w);
+  response::SetJSON(w, 200, std::move(*listed));
   return w;
 }
 
 response::Response Handler::handleOne(const std::string& id) const {
   const auto number = request::parseInteger(id);
   if (!number) return response::ErrorJSON(404, "cylinder not found");
-  auto found = store->GetCylinder(*number);
-  if (!found) return failed("read failed", found.error());
-  if (!*found) return response::ErrorJSON(404, "cylinder not found");
-  const auto& [cylinder, rules] = **found;
+  auto found = fillbook::FillBook(*store).Cylinder(*number, today());
+  if (!found) return refused(found.error(), "read failed");
   response::Response w;
-  response::WriteJSON(w, 200, CylinderAnswer{&cylinder, model::findings(cylinder, rules, today(), std::nullopt, std::nullopt)});
+  response::WriteJSON(w, 200, CylinderAnswer{&found->cylinder, found->findings});
   return w;
 }
 
@@ -115,19 +116,12 @@ response::Response Handler::handleSave(const request::Request& r, bool update) c
   if (!decodeCylinder(r.body, body)) return response::ErrorJSON(400, request::invalid_json);
   const auto cylinder = validateCylinder(body, update);
   if (!cylinder) return response::ErrorJSON(400, cylinder.error());
-  auto rules = store->GetCylinderRules();
-  if (!rules) return failed("persist failed", rules.error());
-  auto saved = store->SaveCylinder(*cylinder, now());
-  if (!saved) return failed("persist failed", saved.error());
-  if (saved->outcome == storage::CylinderOutcome::not_found) return response::ErrorJSON(404, "cylinder not found");
-  if (saved->outcome == storage::CylinderOutcome::serial_taken) {
-    return response::ErrorJSON(409, "a cylinder with this serial number exists");
-  }
-  const auto& stored = saved->cylinder;
+  const fillbook::FillBook book(*store);
+  auto saved = update ? book.Change(*cylinder, {.address = r.address}) : book.Register(*cylinder);
+  if (!saved) return refused(saved.error(), "persist failed");
   response::Response w;
-  response::WriteJSON(w, update ? 200 : 201,
-                      CylinderAnswer{&stored, model::findings(stored, *rules, today(), std::nullopt, std::nullopt)});
-  if (!update) w.set_header("Location", "/api/cylinders?id=" + std::to_string(*stored.Id));
+  response::WriteJSON(w, update ? 200 : 201, CylinderAnswer{&saved->cylinder, saved->findings});
+  if (!update) w.set_header("Location", "/api/cylinders?id=" + std::to_string(*saved->cylinder.Id));
   return w;
 }
 
@@ -141,20 +135,16 @@ response::Response Handler::HandleCheck(const request::Request& r) const {
   if (!pressure || *pressure < INT32_MIN || *pressure > INT32_MAX) {
     return response::ErrorJSON(400, "tank pressure must be a whole number");
   }
-  auto found = store->GetCylinder(*id);
-  if (!found) return failed("check failed", found.error());
-  if (!*found) return response::ErrorJSON(404, "cylinder not found");
-  const auto& [cylinder, rules] = **found;
+  auto found = fillbook::FillBook(*store).Check(*id, *oxygen, static_cast<std::int32_t>(*pressure), today());
+  if (!found) return refused(found.error(), "check failed");
   response::Response w;
-  response::WriteJSON(w, 200,
-                      FindingsAnswer{model::findings(cylinder, rules, today(), record::round(*oxygen),
-                                                     static_cast<std::int32_t>(*pressure))});
+  response::WriteJSON(w, 200, FindingsAnswer{std::move(*found)});
   return w;
 }
 
 response::Response Handler::HandleRules(const request::Request& r) const {
   if (r.method == "GET") {
-    auto rules = store->GetCylinderRules();
+    auto rules = store->cylinderRegister().GetCylinderRules();
     if (!rules) return failed("read failed", rules.error());
     response::Response w;
     response::WriteJSON(w, 200, RulesAnswer{*rules});
@@ -165,7 +155,7 @@ response::Response Handler::HandleRules(const request::Request& r) const {
                      .DueSoonDays = 0};
   if (!decodeRules(r.body, rules)) return response::ErrorJSON(400, request::invalid_json);
   if (const auto message = validateRules(rules); !message.empty()) return response::ErrorJSON(400, message);
-  if (auto saved = store->SaveCylinderRules(rules); !saved) return failed("persist failed", saved.error());
+  if (auto saved = fillbook::FillBook(*store).SetRules(rules); !saved) return refused(saved.error(), "persist failed");
   response::Response w;
   response::WriteJSON(w, 200, RulesAnswer{rules});
   return w;
@@ -181,10 +171,22 @@ response::Response Handler::HandleImport(const request::Request& r) const {
     return w;
   }
   const bool dryRun = r.query("dryRun").value_or("") == "1";
-  auto imported = store->ImportCylinders(file.rows, now(), dryRun);
-  if (!imported) return failed("import failed", imported.error());
+  auto imported = fillbook::FillBook(*store).Import(file.rows, dryRun, {.address = r.address});
+  if (!imported) return refused(imported.error(), "import failed");
   response::Response w;
   response::WriteJSON(w, 200, ImportAnswer{*imported});
+  return w;
+}
+
+response::Response Handler::HandleHistory(const request::Request& r) const {
+  if (r.method != "GET") return response::Status(405);
+  const auto id = request::parseInteger(r.query("id").value_or(""));
+  if (!id) return response::ErrorJSON(404, "cylinder not found");
+  auto revisions = store->trail().ListCylinderRevisions(*id);
+  if (!revisions) return failed("read failed", revisions.error());
+  if (!*revisions) return response::ErrorJSON(404, "cylinder not found");
+  response::Response w;
+  response::WriteJSON(w, 200, signoff::History{&**revisions});
   return w;
 }
 

@@ -1,10 +1,7 @@
 #pragma once
 
-#include <chrono>
-#include <memory>
 
 #include "response/http_response.hpp"
-#include "response/kept_answers.hpp"
 #include "web/request/page_query.hpp"
 #include "web/request/request.hpp"
 
@@ -18,33 +15,25 @@ namespace tankwright::web::cylinders {
 // /api/cylinders          GET lists (q, limit, offset) or gives one (id), POST adds, PUT changes;
 // /api/cylinders/check    GET: the findings for a fill now (id, oxygen, tankPressure);
 // /api/cylinders/rules    GET and PUT the shop's intervals and thresholds;
-// /api/cylinders/import   POST a spreadsheet's CSV, all or nothing (dryRun=1 only checks).
+// /api/cylinders/import   POST a spreadsheet's CSV, all or nothing (dryRun=1 only checks);
+// /api/cylinders/history  GET: every change of one cylinder (id), oldest first.
 // Anything else is 405.
 class Handler {
  public:
-  explicit Handler(storage::Storage& store)
-      : store(&store), pages(std::make_shared<response::KeptAnswers<PageKey>>()) {}
+  explicit Handler(storage::Storage& store) : store(&store) {}
 
   response::Response HandleCylinders(const request::Request& r) const;
   response::Response HandleCheck(const request::Request& r) const;
   response::Response HandleRules(const request::Request& r) const;
   response::Response HandleImport(const request::Request& r) const;
+  response::Response HandleHistory(const request::Request& r) const;
 
  private:
   response::Response handleList(const request::Request& r) const;
   response::Response handleOne(const std::string& id) const;
   response::Response handleSave(const request::Request& r, bool update) const;
 
-  // A page of the register is the same bytes for the same query, the same
-  // file and the same day (the findings are today's).
-  struct PageKey {
-    request::PageQuery page;
-    std::chrono::year_month_day day;
-    friend bool operator==(const PageKey&, const PageKey&) = default;
-  };
-
   storage::Storage* store;
-  std::shared_ptr<response::KeptAnswers<PageKey>> pages;  // shared by the handler's copies
 };
 
 inline Handler NewHandler(storage::Storage& store) { return Handler(store); }

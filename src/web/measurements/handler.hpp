@@ -1,10 +1,7 @@
 #pragma once
 
-#include <memory>
 
 #include "response/http_response.hpp"
-#include "response/kept_answers.hpp"
-#include "web/measurements/list_query.hpp"
 #include "web/request/request.hpp"
 
 namespace tankwright::storage {
@@ -18,7 +15,7 @@ namespace tankwright::web::measurements {
 // fields the blender may change; anything else is 405.
 class Handler {
  public:
-  explicit Handler(storage::Storage& store) : store(&store), pages(std::make_shared<response::KeptAnswers<ListQuery>>()) {}
+  explicit Handler(storage::Storage& store) : store(&store) {}
 
   response::Response HandleMeasurements(const request::Request& r) const;
 
@@ -28,7 +25,6 @@ class Handler {
   response::Response handleUpdate(const request::Request& r) const;
 
   storage::Storage* store;
-  std::shared_ptr<response::KeptAnswers<ListQuery>> pages;  // shared by the handler's copies
 };
 
 inline Handler NewHandler(storage::Storage& store) { return Handler(store); }

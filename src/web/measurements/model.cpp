@@ -5,22 +5,23 @@
 
 namespace tankwright::web::measurements {
 
-void to_json(response::JsonWriter& w, const JsonMeasurement& v) {
+void to_json(response::JsonWriter& w, const storage::LoggedFill& v) {
+  const auto& m = v.Entry;
   w.begin_object().key("id");
-  if (v.Id) {
-    w.value(*v.Id);
+  if (m.Id) {
+    w.value(*m.Id);
   } else {
     w.null();
   }
-  w.key("timestamp").value(v.Timestamp);
-  w.key("helium").value(v.Helium);
-  w.key("oxygen").value(v.Oxygen);
-  w.key("temperature").value(v.Temperature);
-  w.key("pressure").value(v.Pressure);
-  w.key("tankPressure").value(v.TankPressure);
-  w.key("mod").value(v.Mod);
-  w.key("blender").value(v.Blender);
-  w.key("customer").value(v.Customer);
+  w.key("timestamp").value(m.Timestamp);
+  w.key("helium").value(m.Helium);
+  w.key("oxygen").value(m.Oxygen);
+  w.key("temperature").value(m.Temperature);
+  w.key("pressure").value(m.Pressure);
+  w.key("tankPressure").value(m.TankPressure);
+  w.key("mod").value(m.Mod);
+  w.key("blender").value(m.Blender);
+  w.key("customer").value(m.Customer);
   if (v.Extras.Cylinder) {
     w.key("cylinder");
     cylinders::to_json(w, *v.Extras.Cylinder);
@@ -33,49 +34,28 @@ void to_json(response::JsonWriter& w, const JsonMeasurement& v) {
   w.end_object();
 }
 
-bool decodeMeasurement(std::string_view body, JsonMeasurement& v) {
+bool decodeMeasurement(std::string_view body, MeasurementBody& v) {
+  auto& f = v.Fill;
   return request::DecodeJSON(body, {
-                                       {"id", &v.Id},
-                                       {"timestamp", &v.Timestamp},
-                                       {"helium", &v.Helium},
-                                       {"oxygen", &v.Oxygen},
-                                       {"temperature", &v.Temperature},
-                                       {"pressure", &v.Pressure},
-                                       {"tankPressure", &v.TankPressure},
-                                       {"mod", &v.Mod},
-                                       {"blender", &v.Blender},
-                                       {"customer", &v.Customer},
+                                       {"id", &f.Id},
+                                       {"timestamp", &f.Timestamp},
+                                       {"helium", &f.Helium},
+                                       {"oxygen", &f.Oxygen},
+                                       {"temperature", &f.Temperature},
+                                       {"pressure", &f.Pressure},
+                                       {"tankPressure", &f.TankPressure},
+                                       {"mod", &f.Mod},
+                                       {"blender", &f.Blender},
+                                       {"customer", &f.Customer},
                                        {"cylinderId", &v.CylinderId},
                                    });
 }
 
 void to_json(response::JsonWriter& w, const ListResponse& v) {
   w.begin_object().key("items").begin_array();
-  for (const auto& item : v.Items) to_json(w, item);
-  w.end_array().key("total").value(v.Total);
+  for (const auto& item : v.page->items) to_json(w, item);
+  w.end_array().key("total").value(v.page->total);
   w.end_object();
-}
-
-std::vector<JsonMeasurement> ToJsonMeasurements(const std::vector<storage::Measurement>& records) {
-  std::vector<JsonMeasurement> items;
-  items.reserve(records.size());
-  for (const auto& m : records) {
-    items.push_back(JsonMeasurement{
-        .Id = m.Id,
-        .Timestamp = m.Timestamp,
-        .Helium = m.Helium,
-        .Oxygen = m.Oxygen,
-        .Temperature = m.Temperature,
-        .Pressure = m.Pressure,
-        .TankPressure = m.TankPressure,
-        .Mod = m.Mod,
-        .Blender = m.Blender,
-        .Customer = m.Customer,
-        .CylinderId = {},
-        .Extras = {},
-    });
-  }
-  return items;
 }
 
 }  // namespace tankwright::web::measurements

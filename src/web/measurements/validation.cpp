@@ -1,6 +1,5 @@
 #include "web/measurements/validation.hpp"
 
-#include "web/measurements/model.hpp"
 
 namespace tankwright::web::measurements {
 
@@ -51,7 +50,7 @@ std::string_view ValidateCustomer(std::string_view customer) {
   return {};
 }
 
-std::string_view validateCreate(const JsonMeasurement& m) {
+std::string_view validateCreate(const record::Fill& m) {
   for (const auto message :
        {ValidateTimestamp(m.Timestamp), ValidateOxygenHelium(m.Oxygen, m.Helium), ValidateTemperature(m.Temperature),
         ValidatePressure(m.Pressure), ValidateTankPressure(m.TankPressure), ValidateMod(m.Mod),
@@ -61,7 +60,7 @@ std::string_view validateCreate(const JsonMeasurement& m) {
   return {};
 }
 
-std::string_view validateUpdate(const JsonMeasurement& m) {
+std::string_view validateUpdate(const record::Fill& m) {
   if (!m.Id || m.Id->empty()) return "id required for update";
   for (const auto message : {ValidateTankPressure(m.TankPressure), ValidateMod(m.Mod), ValidateBlender(m.Blender),
                              ValidateCustomer(m.Customer)}) {

@@ -4,6 +4,8 @@
 #include <cstdint>
 #include <string_view>
 
+#include "record/fill.hpp"
+
 // Field checks shared by the log entry and print endpoints. Each returns the
 // message of its first failing rule, or an empty text when the value passes.
 // Floats are compared as 32-bit floats; names are measured in UTF-8 bytes.
@@ -21,11 +23,9 @@ std::string_view ValidateMod(std::int32_t mod);
 std::string_view ValidateBlender(std::string_view blender);
 std::string_view ValidateCustomer(std::string_view customer);
 
-struct JsonMeasurement;
-
 // The checks of a new entry, and of a correction (id, then the four fields
 // it may change), in order; the first failure's message or empty.
-std::string_view validateCreate(const JsonMeasurement& m);
-std::string_view validateUpdate(const JsonMeasurement& m);
+std::string_view validateCreate(const record::Fill& m);
+std::string_view validateUpdate(const record::Fill& m);
 
 }  // namespace tankwright::web::measurements

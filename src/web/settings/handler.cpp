@@ -36,7 +36,7 @@ response::Response Handler::HandleSettings(const request::Request& r) const {
 
 response::Response Handler::handleGetSettings() const {
   // A failed read still comes with what could be read; the page gets none of it.
-  const auto [stored, failure] = store->GetSettings();
+  const auto [stored, failure] = store->settings().GetSettings();
   if (failure) return answer(500, "read failed");
   response::Response w;
   response::WriteJSON(w, 200, fromStored(stored));

@@ -38,7 +38,7 @@ response::Response Handler::HandleSettingValues(const request::Request& r) const
   // The configured devices come first, attached or not, so the dialog can
   // always show the current choice.
   ResponseSettingValues values;
-  if (const auto [stored, failure] = store->GetSettings(); !failure) {
+  if (const auto [stored, failure] = store->settings().GetSettings(); !failure) {
     if (!stored.SerialPort.empty()) values.SerialPorts.push_back(stored.SerialPort);
     if (!stored.Printer.empty()) values.Printers.push_back(stored.Printer);
   }

@@ -1,4 +1,5 @@
 #include "web/measurements/api_fixture.hpp"
+#include "support/entries.hpp"
 
 #include <algorithm>
 
@@ -62,7 +63,7 @@ int MeasurementsApiTest::signals() const {
 }
 
 std::int64_t MeasurementsApiTest::entries() const {
-  const auto page = store->ListMeasurements(1, 0, "");
+  const auto page = test::listEntries(*store, 1, 0, "");
   EXPECT_TRUE(page);
   return page ? page->total : -1;
 }

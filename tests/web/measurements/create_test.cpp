@@ -132,10 +132,10 @@ TEST_F(CreateTest, AnIdInTheBodyNeverTouchesThatEntry) {
   ASSERT_EQ(
       call("POST", Body().set("id", "\"1\"").set("blender", "\"Second\"").set("timestamp", "1700000001").json()).status,
       201);
-  const auto first = store->GetMeasurement("1");
+  const auto first = store->fills().GetMeasurement("1");
   ASSERT_TRUE(first && *first);
   EXPECT_EQ((*first)->Blender, "First");
-  const auto second = store->GetMeasurement("2");
+  const auto second = store->fills().GetMeasurement("2");
   ASSERT_TRUE(second && *second);
   EXPECT_EQ((*second)->Blender, "Second");
 }

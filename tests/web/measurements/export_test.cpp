@@ -7,6 +7,8 @@
 #include "support/local_zone.hpp"
 #include "support/log_capture.hpp"
 #include "web/measurements/export/handler.hpp"
+#include "storage/saver.hpp"
+#include "support/entries.hpp"
 
 namespace tankwright::web::mexport {
 namespace {
@@ -68,7 +70,7 @@ class ExportTest : public storage::DatabaseTest {
     m.Mod = 28;
     m.Blender = std::move(blender);
     m.Customer = std::move(customer);
-    ASSERT_TRUE(store->SaveMeasurement(m));
+    ASSERT_TRUE(test::addEntry(*store, m));
   }
 
   static int lines(const std::string& text) {
@@ -116,8 +118,7 @@ TEST_F(ExportTest, ALinkedFillEndsWithItsCylinderAndTheFindingsInWords) {
   c.Material = "steel";
   c.HydroDue = std::chrono::year(2024) / 3;
   c.InspectionDue = std::chrono::year(2026) / 1;
-  auto stored = store->SaveCylinder(c, may_first);
-  ASSERT_TRUE(stored);
+
   storage::Measurement m;
   m.Timestamp = may_first;
   m.Oxygen = 50.0f;
@@ -126,11 +127,19 @@ TEST_F(ExportTest, ALinkedFillEndsWithItsCylinderAndTheFindingsInWords) {
   m.Mod = 21;
   m.Blender = "Anna";
   m.Customer = "Bert";
-  const storage::CylinderLink link{
-      .CylinderId = *stored->cylinder.Id,
-      .Serial = {},
-      .Findings = {{cylinders::Code::hydro_overdue, std::chrono::year(2024) / 3}, {cylinders::Code::oxygen_service, {}}}};
-  ASSERT_TRUE(store->SaveFill(m, link));
+  ASSERT_TRUE(store->database().Write([&](storage::Writes& writes) -> base::Result<storage::Ending> {
+    auto id = writes.addCylinder(c, may_first);
+    EXPECT_TRUE(id);
+    const storage::CylinderLink link{
+        .CylinderId = id.value_or(0),
+        .Serial = c.Serial,
+        .Owner = c.Owner,
+        .WorkingPressure = c.WorkingPressure,
+        .Findings = {{cylinders::Code::hydro_overdue, std::chrono::year(2024) / 3},
+                     {cylinders::Code::oxygen_service, {}}}};
+    EXPECT_TRUE(writes.addFill(m, link));
+    return storage::Ending::commit;
+  }));
   EXPECT_EQ(file(""), std::string(bom) + german_header +
                           "1;01.05.2024;14:34:56;50,0;0,0;200;21;Anna;Bert;0,0;1013,3;DE-4711;"
                           "Hydro fällig seit 03/2024 | nicht für Sauerstoff gereinigt;;;0\r\n");

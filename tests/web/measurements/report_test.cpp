@@ -7,6 +7,8 @@
 #include "storage/database_fixture.hpp"
 #include "support/local_zone.hpp"
 #include "web/measurements/report/handler.hpp"
+#include "storage/saver.hpp"
+#include "support/entries.hpp"
 
 namespace tankwright::web::mreport {
 namespace {
@@ -58,7 +60,7 @@ class ReportTest : public storage::DatabaseTest {
 
   void save(std::int64_t timestamp, const std::string& customer) {
     auto m = storage::entry(timestamp, "Anna", customer);
-    ASSERT_TRUE(store->SaveMeasurement(m));
+    ASSERT_TRUE(test::addEntry(*store, m));
   }
 
   test::LocalZone zone{test::LocalZone::berlin};
@@ -72,10 +74,14 @@ TEST_F(ReportTest, ThreeFillsInOrderWithTheirHeaderAndPageNumbersInBothLanguages
   signature.Name = "Dora Taucherin";
   signature.SignedAt = may_first + 300;
   signature.Path = "M5 5L295 95";
-  ASSERT_EQ(store->SignFill("3", signature), storage::SignOutcome::stored);
-  auto corrected = storage::entry(may_first + 60, "Anna", "Berta");
-  corrected.Id = "3";
-  ASSERT_TRUE(store->CorrectFill(corrected, std::nullopt, "192.0.2.7", may_first + 400));
+  // Signed, then corrected, at times of the test's choosing.
+  ASSERT_TRUE(store->database().Write([&](storage::Writes& writes) -> base::Result<storage::Ending> {
+    EXPECT_EQ(writes.sign("3", signature), storage::SignOutcome::stored);
+    const storage::Correction correction{.TankPressure = 200, .Mod = 33, .Blender = "Anna", .Customer = "Berta"};
+    EXPECT_EQ(writes.correctFill("3", correction, std::nullopt, {.Time = may_first + 400, .Address = "192.0.2.7"}),
+              true);
+    return storage::Ending::commit;
+  }));
 
   language("de");
   auto [german, pages] = text("from=2024-05-01&to=2024-05-01");

@@ -60,10 +60,10 @@ TEST_F(SignoffTest, ASignatureKeepsItsShapeInTheBoxAndTheValuesTheDiverConfirmed
 
   // A correction afterwards does not change what the diver confirmed.
   ASSERT_EQ(correct(R"("tankPressure":230,"customer":"Bert")").status, 200);
-  const auto stored = store->GetSignature("1");
+  const auto stored = store->trail().GetSignature("1");
   ASSERT_TRUE(stored && *stored);
-  EXPECT_EQ((*stored)->TankPressure, 200);
-  EXPECT_EQ((*stored)->Oxygen, 21.0f);
+  EXPECT_EQ((*stored)->Confirmed.TankPressure, 200);
+  EXPECT_EQ((*stored)->Confirmed.Oxygen, 21.0f);
   EXPECT_EQ((*stored)->Certification, "PADI 1234");
 
   w = sign(signature());
@@ -158,14 +158,14 @@ TEST_F(SignoffTest, TheListShowsSignaturesAndCorrectionsWhenAskedAndTheTrailSurv
   for (const auto& item : plain.at("items").as_array()) EXPECT_EQ(item.as_object().size(), 10u);
 
   const auto copy = (dir.path() / "copy.db").string();
-  ASSERT_TRUE(store->Backup(copy));
+  ASSERT_TRUE(store->backups().Backup(copy));
   const auto before = history("1");
   ASSERT_TRUE(store->Close());
   store.reset();
   std::filesystem::rename(copy, db_file());
   reopen();
   EXPECT_EQ(history("1"), before);
-  EXPECT_TRUE(store->GetSignature("1").value());
+  EXPECT_TRUE(store->trail().GetSignature("1").value());
 }
 
 }  // namespace

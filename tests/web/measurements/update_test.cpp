@@ -21,7 +21,7 @@ class UpdateTest : public MeasurementsApiTest {
   void SetUp() override {
     MeasurementsApiTest::SetUp();
     ASSERT_EQ(call("POST", Body().json()).status, 201);
-    original = **store->GetMeasurement("1");
+    original = **store->fills().GetMeasurement("1");
     signals();
   }
 
@@ -43,7 +43,7 @@ TEST_F(UpdateTest, ChangesOnlyTheFourUserFields) {
   expected.Mod = 40;
   expected.Blender = "Carla";
   expected.Customer = "Dora";
-  EXPECT_EQ(**store->GetMeasurement("1"), expected);
+  EXPECT_EQ(**store->fills().GetMeasurement("1"), expected);
   EXPECT_EQ(signals(), 1);
 }
 
@@ -72,7 +72,7 @@ TEST_F(UpdateTest, ChecksTheIdFirstThenTheFourFields) {
     EXPECT_EQ(w.status, 400) << body;
     EXPECT_EQ(w.body, errorBody(message)) << body;
   }
-  EXPECT_EQ(**store->GetMeasurement("1"), original);
+  EXPECT_EQ(**store->fills().GetMeasurement("1"), original);
   EXPECT_EQ(signals(), 0);
 }
 
@@ -83,7 +83,7 @@ TEST_F(UpdateTest, BoundaryValuesAreAccepted) {
         correction().set("blender", quoted(repeat("a", 40))).set("customer", quoted(repeat("ä", 20))).json()}) {
     EXPECT_EQ(call("PUT", body).status, 200) << body;
   }
-  EXPECT_EQ((*store->GetMeasurement("1"))->Customer, repeat("ä", 20));
+  EXPECT_EQ((*store->fills().GetMeasurement("1"))->Customer, repeat("ä", 20));
   EXPECT_EQ(signals(), 3);
 }
 
@@ -95,7 +95,7 @@ TEST_F(UpdateTest, AnUnknownIdIsNotFoundAndSignalsNothing) {
   }
   EXPECT_EQ(signals(), 0);
   EXPECT_EQ(entries(), 1);
-  EXPECT_EQ(**store->GetMeasurement("1"), original);
+  EXPECT_EQ(**store->fills().GetMeasurement("1"), original);
 }
 
 TEST_F(UpdateTest, AFailingStoreAnswers500AndSignalsNothing) {

@@ -64,7 +64,7 @@ void appendText(std::string& out, std::string_view text, char separator) {
   if (quoted) out += '"';
 }
 
-void appendRow(std::string& out, const CsvFormat& format, const storage::Fill& fill) {
+void appendRow(std::string& out, const CsvFormat& format, const storage::LoggedFill& fill) {
   const storage::Measurement& m = fill.Entry;
   const char sep = format.separator;
   auto it = std::back_inserter(out);

@@ -26,7 +26,7 @@ void appendStart(std::string& out, const CsvFormat& format);
 // One entry as one line ending in CR LF; its date and time in local time,
 // then its cylinder's serial and the findings at the fill, the time of its
 // signature and the diver, and the number of its corrections.
-void appendRow(std::string& out, const CsvFormat& format, const storage::Fill& fill);
+void appendRow(std::string& out, const CsvFormat& format, const storage::LoggedFill& fill);
 
 // A day and time in local time as the format writes them, the two joined by
 // between: "17.12.2026;14:05:00" or "2026-12-17 14:05:00".

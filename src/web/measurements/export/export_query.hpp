@@ -5,7 +5,7 @@
 #include <string_view>
 
 #include "base/error.hpp"
-#include "storage/saver_provider.hpp"
+#include "storage/stores.hpp"
 #include "web/request/request.hpp"
 
 namespace tankwright::web::mexport {

@@ -22,11 +22,11 @@ struct Export {
   storage::Storage* store;
   storage::MeasurementRange range;
   const CsvFormat* format;
-  std::vector<storage::Fill> batch;
+  std::vector<storage::LoggedFill> batch;
   bool started = false;
 
   base::Result<> read(const storage::RangePosition& after) {
-    auto read = store->ListMeasurementRange(range, after, batch_size);
+    auto read = store->fills().ListMeasurementRange(range, after, batch_size);
     if (!read) return std::unexpected(read.error());
     batch = std::move(*read);
     return {};
@@ -55,7 +55,7 @@ response::Response Handler::HandleExport(const request::Request& r) const {
   auto query = exportQuery(r);
   if (!query) return response::ErrorJSON(400, query.error().message());
 
-  const auto [settings, settings_error] = store->GetSettings();
+  const auto [settings, settings_error] = store->settings().GetSettings();
   auto state = std::make_shared<Export>(Export{.store = store,
                                                 .range = std::move(query->range),
                                                 .format = &csvFormat(settings.Language),

@@ -26,27 +26,30 @@ Handler::Prepared Handler::prepare(const request::Request& r) const {
   if (!decodePrintRequest(r.body, req)) return {std::nullopt, {}, answer(400, request::invalid_json)};
   if (const auto message = validatePrint(req); !message.empty()) return {std::nullopt, {}, answer(400, message)};
 
-  const auto [settings, settings_failure] = store->GetSettings();
+  const auto [settings, settings_failure] = store->settings().GetSettings();
   if (settings_failure) {
     base::log("failed to read settings for print: {}", *settings_failure);
     return {std::nullopt, {}, answer(500, "failed to read settings")};
   }
-  const auto entry = store->GetMeasurement(req.Id);
+  auto entry = store->fills().GetMeasurement(req.Id);
   if (!entry) {
     base::log("failed to read measurement for print: {}", entry.error());
     return {std::nullopt, {}, answer(500, "failed to read measurement")};
   }
   if (!*entry) return {std::nullopt, {}, answer(404, "measurement not found")};
 
-  const storage::Measurement& orig = **entry;
+  // The label shows what the dialog set; the tank pressure is not one of
+  // those values.
+  record::Fill overwrite = req.Label;
+  overwrite.TankPressure = 0;
+  const std::string id = (*entry)->Id.value_or(req.Id);
   return {printing::PrintPayload{
               .MetaData = {req.Template, settings.Printer, settings.LabelWidth, settings.LabelHeight,
                            settings.PrinterFooter},
-              .Overwrite = {req.Timestamp, req.Oxygen, req.Helium, req.Mod, req.Customer},
-              .Orig = {orig.Timestamp, orig.Oxygen, orig.Helium, orig.Temperature, orig.Pressure, orig.TankPressure,
-                       orig.Mod, orig.Blender, orig.Customer},
+              .Overwrite = std::move(overwrite),
+              .Orig = std::move(**entry),
           },
-          orig.Id.value_or(req.Id),
+          id,
           {}};
 }
 

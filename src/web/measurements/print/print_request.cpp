@@ -5,14 +5,15 @@
 namespace tankwright::web::mprint {
 
 bool decodePrintRequest(std::string_view body, PrintRequest& req) {
+  auto& label = req.Label;
   return request::DecodeJSON(body, {{"template", &req.Template},
                                     {"id", &req.Id},
-                                    {"timestamp", &req.Timestamp},
-                                    {"oxygen", &req.Oxygen},
-                                    {"helium", &req.Helium},
-                                    {"tankPressure", &req.TankPressure},
-                                    {"mod", &req.Mod},
-                                    {"customer", &req.Customer}});
+                                    {"timestamp", &label.Timestamp},
+                                    {"oxygen", &label.Oxygen},
+                                    {"helium", &label.Helium},
+                                    {"tankPressure", &label.TankPressure},
+                                    {"mod", &label.Mod},
+                                    {"customer", &label.Customer}});
 }
 
 }  // namespace tankwright::web::mprint

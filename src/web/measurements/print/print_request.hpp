@@ -4,6 +4,8 @@
 #include <string>
 #include <string_view>
 
+#include "record/fill.hpp"
+
 namespace tankwright::web::mprint {
 
 // The print dialog's request: which label for which entry, with the values
@@ -11,12 +13,7 @@ namespace tankwright::web::mprint {
 struct PrintRequest {
   std::string Template;
   std::string Id;
-  std::int64_t Timestamp = 0;
-  float Oxygen = 0;
-  float Helium = 0;
-  std::int32_t TankPressure = 0;
-  std::int32_t Mod = 0;
-  std::string Customer;
+  record::Fill Label;  // time, gas, tank pressure, MOD and customer as the label shows them
 };
 
 // Reads a request body into req; false when it is unreadable.

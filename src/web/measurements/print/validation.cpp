@@ -9,10 +9,11 @@ std::string_view validatePrint(const PrintRequest& req) {
     return "Invalid template, must be one of: analyze_label, tank_label_mod, tank_label_owner";
   }
   // The MOD is checked before the tank pressure here, unlike for a new entry.
-  for (const auto message : {measurements::ValidateTimestamp(req.Timestamp),
-                             measurements::ValidateOxygenHelium(req.Oxygen, req.Helium),
-                             measurements::ValidateMod(req.Mod), measurements::ValidateTankPressure(req.TankPressure),
-                             measurements::ValidateCustomer(req.Customer)}) {
+  const auto& label = req.Label;
+  for (const auto message : {measurements::ValidateTimestamp(label.Timestamp),
+                             measurements::ValidateOxygenHelium(label.Oxygen, label.Helium),
+                             measurements::ValidateMod(label.Mod), measurements::ValidateTankPressure(label.TankPressure),
+                             measurements::ValidateCustomer(label.Customer)}) {
     if (!message.empty()) return message;
   }
   return {};

@@ -10,7 +10,7 @@
 #include "response/write_json.hpp"
 #include "storage/storage.hpp"
 #include "web/measurements/export/export_query.hpp"
-#include "web/measurements/report/report_pdf.hpp"
+#include "printing/fill_log_pdf.hpp"
 
 namespace tankwright::web::mreport {
 
@@ -33,11 +33,11 @@ std::string nowText(std::string_view language) {
 struct Report {
   storage::Storage* store;
   storage::MeasurementRange range;
-  std::unique_ptr<ReportPdf> pdf;
-  std::vector<storage::Fill> lines;
+  std::unique_ptr<printing::FillLogPdf> pdf;
+  std::vector<storage::LoggedFill> lines;
 
   base::Result<> read(const storage::RangePosition& after) {
-    auto read = store->ListMeasurementRange(range, after, ReportPdf::linesPerPage);
+    auto read = store->fills().ListMeasurementRange(range, after, printing::FillLogPdf::linesPerPage);
     if (!read) return std::unexpected(read.error());
     lines = std::move(*read);
     return {};
@@ -46,7 +46,7 @@ struct Report {
   // Writes the page in hand and reads the next; false once none follows.
   base::Result<bool> next(std::string& out) {
     pdf->page(lines);
-    bool more = lines.size() == static_cast<std::size_t>(ReportPdf::linesPerPage);
+    bool more = lines.size() == static_cast<std::size_t>(printing::FillLogPdf::linesPerPage);
     if (more) {
       storage::RangePosition after{.timestamp = lines.back().Entry.Timestamp, .id = 0};
       const std::string& id = *lines.back().Entry.Id;
@@ -71,20 +71,20 @@ response::Response Handler::HandleReport(const request::Request& r) const {
   if (!query) return response::ErrorJSON(400, query.error().message());
   query->range.signaturePaths = true;
 
-  const auto [settings, settings_error] = store->GetSettings();
-  const ReportTexts& texts = reportTexts(settings.Language);
-  auto count = store->CountMeasurementRange(query->range);
+  const auto [settings, settings_error] = store->settings().GetSettings();
+  const printing::FillLogTexts& texts = printing::fillLogTexts(settings.Language);
+  auto count = store->fills().CountMeasurementRange(query->range);
   if (!count) {
     base::log("report failed: {}", count.error());
     return response::ErrorJSON(500, "report failed");
   }
-  const std::int64_t pages = std::max<std::int64_t>(1, (*count + ReportPdf::linesPerPage - 1) / ReportPdf::linesPerPage);
+  const std::int64_t pages = std::max<std::int64_t>(1, (*count + printing::FillLogPdf::linesPerPage - 1) / printing::FillLogPdf::linesPerPage);
   const std::string period = fmt::format("{} – {}", query->first ? dayText(*query->first, texts.language) : "…",
                                          dayText(query->last, texts.language));
   auto report = std::make_shared<Report>(
       Report{.store = store,
              .range = std::move(query->range),
-             .pdf = std::make_unique<ReportPdf>(texts, period, nowText(texts.language), pages),
+             .pdf = std::make_unique<printing::FillLogPdf>(texts, period, nowText(texts.language), pages),
              .lines = {}});
   // The first page's fills are read before answering, so a failing
   // database still gets a proper error answer.

@@ -1,13 +1,14 @@
 #include "web/measurements/signoff/handler.hpp"
 
 #include <ctime>
-#include <variant>
 
 #include <fmt/format.h>
 
 #include "base/logger.hpp"
 #include "response/write_json.hpp"
+#include "fillbook/fill_book.hpp"
 #include "storage/storage.hpp"
+#include "web/measurements/signoff/history_json.hpp"
 #include "web/measurements/signoff/signature_body.hpp"
 #include "web/measurements/signoff/signature_svg.hpp"
 
@@ -30,35 +31,6 @@ void to_json(response::JsonWriter& w, const Signed& v) {
   w.key("signedAt").value(v.signature->SignedAt).end_object();
 }
 
-struct History {
-  const std::vector<storage::Revision>* revisions;
-};
-
-void value(response::JsonWriter& w, const storage::FieldValue& v) {
-  if (const auto* number = std::get_if<std::int64_t>(&v)) {
-    w.value(*number);
-  } else {
-    w.value(std::get<std::string>(v));
-  }
-}
-
-void to_json(response::JsonWriter& w, const History& v) {
-  w.begin_object().key("revisions").begin_array();
-  for (const auto& revision : *v.revisions) {
-    w.begin_object().key("time").value(revision.Time).key("address").value(revision.Address);
-    w.key("changes").begin_array();
-    for (const auto& change : revision.Changes) {
-      w.begin_object().key("field").value(change.Field).key("from");
-      value(w, change.From);
-      w.key("to");
-      value(w, change.To);
-      w.end_object();
-    }
-    w.end_array().end_object();
-  }
-  w.end_array().end_object();
-}
-
 // "Anna Muster, 2026-12-17 14:05" in the station's local time.
 std::string title(const storage::Signature& signature) {
   const std::time_t when = static_cast<std::time_t>(signature.SignedAt);
@@ -79,24 +51,25 @@ response::Response Handler::HandleSignature(const request::Request& r) const {
 response::Response Handler::sign(const request::Request& r) const {
   const auto body = readSignature(r.body);
   if (!body) return response::ErrorJSON(400, body.error());
-  // The values the diver confirms are the entry's own, read by the store.
+  // The values the diver confirms are the entry's own, read by the fill book.
   storage::Signature signature;
   signature.Name = body->Name;
   signature.Certification = body->Certification;
-  signature.SignedAt = static_cast<std::int64_t>(std::time(nullptr));
   signature.Path = pathData(*body);
-  auto outcome = store->SignFill(body->Id, signature);
-  if (!outcome) return failed("signing failed", outcome.error());
-  if (*outcome == storage::SignOutcome::not_found) return response::ErrorJSON(404, "measurement not found");
-  if (*outcome == storage::SignOutcome::already_signed) return response::ErrorJSON(409, "measurement is already signed");
+  auto stored = fillbook::FillBook(*store).Sign(body->Id, std::move(signature));
+  if (!stored) {
+    if (stored.error().status != 500) return response::ErrorJSON(stored.error().status, stored.error().message);
+    base::log("signing failed: {}", stored.error().message);
+    return response::ErrorJSON(500, "signing failed");
+  }
   response::Response w;
-  response::WriteJSON(w, 201, Signed{&body->Id, &signature});
+  response::WriteJSON(w, 201, Signed{&body->Id, &*stored});
   w.set_header("Location", "/api/measurements/signature?id=" + body->Id);
   return w;
 }
 
 response::Response Handler::image(const request::Request& r) const {
-  auto found = store->GetSignature(r.query("id").value_or(""));
+  auto found = store->trail().GetSignature(r.query("id").value_or(""));
   if (!found) return failed("read failed", found.error());
   if (!*found) return response::ErrorJSON(404, "signature not found");
   response::Response w;
@@ -107,7 +80,7 @@ response::Response Handler::image(const request::Request& r) const {
 
 response::Response Handler::HandleHistory(const request::Request& r) const {
   if (r.method != "GET") return response::Status(405);
-  auto revisions = store->ListRevisions(r.query("id").value_or(""));
+  auto revisions = store->trail().ListRevisions(r.query("id").value_or(""));
   if (!revisions) return failed("read failed", revisions.error());
   if (!*revisions) return response::ErrorJSON(404, "measurement not found");
   response::Response w;

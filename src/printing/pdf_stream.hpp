@@ -5,7 +5,7 @@
 #include <string_view>
 #include <vector>
 
-namespace tankwright::web::mreport {
+namespace tankwright::printing {
 
 // A PDF written as it is drawn: each page's content goes out, compressed,
 // when the page ends, and only the objects' offsets are kept until the
@@ -44,4 +44,4 @@ class PdfStream {
   std::string content_;               // of the page being drawn
 };
 
-}  // namespace tankwright::web::mreport
+}  // namespace tankwright::printing

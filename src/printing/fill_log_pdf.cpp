@@ -1,4 +1,4 @@
-#include "web/measurements/report/report_pdf.hpp"
+#include "printing/fill_log_pdf.hpp"
 
 #include <charconv>
 #include <ctime>
@@ -11,7 +11,7 @@
 #include "printing/cp1252.hpp"
 #include "printing/font_metrics.hpp"
 
-namespace tankwright::web::mreport {
+namespace tankwright::printing {
 
 namespace {
 
@@ -26,14 +26,14 @@ constexpr double fontSize = 7.5;
 constexpr double signatureWidth = 60;
 constexpr double signatureHeight = 20;
 
-// Column widths, in the order of ReportTexts::columns.
+// Column widths, in the order of FillLogTexts::columns.
 constexpr double widths[] = {36, 78, 34, 34, 30, 34, 80, 90, 70, 112, 150, 38};
 
-const ReportTexts german{
+const FillLogTexts german{
     "de", "Füllbuch", "Gedruckt", "Seite", "von", "Keine Einträge in diesem Zeitraum.", "nach Unterschrift geändert",
     {"Nr.", "Datum", "O2 %", "He %", "bar", "MOD m", "Blender", "Kunde", "Flasche", "Befund", "Unterschrift",
      "Korr."}};
-const ReportTexts english{
+const FillLogTexts english{
     "en", "Fill log", "Printed", "Page", "of", "No entries in this period.", "changed after signing",
     {"No.", "Date", "O2 %", "He %", "bar", "MOD m", "Blender", "Customer", "Cylinder", "Findings", "Signature",
      "Corr."}};
@@ -126,16 +126,16 @@ void signature(PdfStream& pdf, std::string_view path, double x, double y) {
 
 }  // namespace
 
-const ReportTexts& reportTexts(std::string_view language) { return language == "de" ? german : english; }
+const FillLogTexts& fillLogTexts(std::string_view language) { return language == "de" ? german : english; }
 
-ReportPdf::ReportPdf(const ReportTexts& texts, std::string period, std::string printedAt, std::int64_t pageCount)
+FillLogPdf::FillLogPdf(const FillLogTexts& texts, std::string period, std::string printedAt, std::int64_t pageCount)
     : texts_(texts),
       period_(std::move(period)),
       printedAt_(std::move(printedAt)),
       pageCount_(pageCount),
       pdf_(pageWidth, pageHeight) {}
 
-void ReportPdf::header() {
+void FillLogPdf::header() {
   pdf_.color(0, 0, 0);
   fitted(pdf_, fmt::format("{} {}", texts_.title, period_), margin, 42, 14, true, pageWidth / 2);
   rightAligned(pdf_, fmt::format("{} {}", texts_.printed, printedAt_), pageWidth - margin, 42, 8);
@@ -152,7 +152,7 @@ void ReportPdf::header() {
   pdf_.stroke();
 }
 
-void ReportPdf::line(const storage::Fill& fill, double y) {
+void FillLogPdf::line(const storage::LoggedFill& fill, double y) {
   const auto& m = fill.Entry;
   const auto& extras = fill.Extras;
   const std::string_view language = texts_.language;
@@ -198,7 +198,7 @@ void ReportPdf::line(const storage::Fill& fill, double y) {
   pdf_.stroke();
 }
 
-void ReportPdf::page(const std::vector<storage::Fill>& lines) {
+void FillLogPdf::page(const std::vector<storage::LoggedFill>& lines) {
   ++pageNumber_;
   pdf_.beginPage();
   header();
@@ -211,8 +211,8 @@ void ReportPdf::page(const std::vector<storage::Fill>& lines) {
   pdf_.endPage();
 }
 
-void ReportPdf::finish() { pdf_.finish(); }
+void FillLogPdf::finish() { pdf_.finish(); }
 
-std::string ReportPdf::take() { return pdf_.take(); }
+std::string FillLogPdf::take() { return pdf_.take(); }
 
-}  // namespace tankwright::web::mreport
+}  // namespace tankwright::printing

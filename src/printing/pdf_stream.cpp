@@ -1,4 +1,4 @@
-#include "web/measurements/report/pdf_stream.hpp"
+#include "printing/pdf_stream.hpp"
 
 #include <cmath>
 #include <iterator>
@@ -7,7 +7,7 @@
 #include <fmt/format.h>
 #include <zlib.h>
 
-namespace tankwright::web::mreport {
+namespace tankwright::printing {
 
 namespace {
 
@@ -130,4 +130,4 @@ std::string PdfStream::take() {
   return std::exchange(out_, std::string());
 }
 
-}  // namespace tankwright::web::mreport
+}  // namespace tankwright::printing

@@ -6,31 +6,31 @@
 #include <string_view>
 #include <vector>
 
-#include "web/measurements/report/pdf_stream.hpp"
+#include "printing/pdf_stream.hpp"
 #include "storage/cylinder_records.hpp"
 
-namespace tankwright::web::mreport {
+namespace tankwright::printing {
 
 // The words of the fill log on paper, in the settings' language.
-struct ReportTexts {
+struct FillLogTexts {
   std::string_view language;  // "de" or "en": dates and decimals as the station writes them
   std::string_view title, printed, page, of, noEntries, changedAfterSigning;
   std::vector<std::string_view> columns;
 };
-const ReportTexts& reportTexts(std::string_view language);
+const FillLogTexts& fillLogTexts(std::string_view language);
 
 // The fill log as an A4 landscape PDF, written page by page: each finished
 // page's bytes go out through take() while the next is made, so the whole
 // document is never held in memory.
-class ReportPdf {
+class FillLogPdf {
  public:
   // period: "01.12.2026 – 17.12.2026"; printedAt: the station's time.
-  ReportPdf(const ReportTexts& texts, std::string period, std::string printedAt, std::int64_t pageCount);
+  FillLogPdf(const FillLogTexts& texts, std::string period, std::string printedAt, std::int64_t pageCount);
 
   static constexpr int linesPerPage = 20;
 
   // Draws one page of at most linesPerPage lines (none: the page says so).
-  void page(const std::vector<storage::Fill>& lines);
+  void page(const std::vector<storage::LoggedFill>& lines);
   // Ends the document: what is left of it goes out through take().
   void finish();
   // The bytes written since the last call.
@@ -38,9 +38,9 @@ class ReportPdf {
 
  private:
   void header();
-  void line(const storage::Fill& fill, double y);
+  void line(const storage::LoggedFill& fill, double y);
 
-  const ReportTexts& texts_;
+  const FillLogTexts& texts_;
   std::string period_;
   std::string printedAt_;
   std::int64_t pageCount_;
@@ -48,4 +48,4 @@ class ReportPdf {
   PdfStream pdf_;
 };
 
-}  // namespace tankwright::web::mreport
+}  // namespace tankwright::printing
