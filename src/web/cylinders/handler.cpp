@@ -6,11 +6,10 @@
 
 #include "base/calendar.hpp"
 #include "base/logger.hpp"
+#include "cylinders/import_csv.hpp"
 #include "response/write_json.hpp"
 #include "storage/storage.hpp"
-#include "web/cylinders/import_csv.hpp"
 #include "web/cylinders/model.hpp"
-#include "web/cylinders/validation.hpp"
 #include "web/request/json_body.hpp"
 #include "web/request/page_query.hpp"
 
@@ -39,7 +38,7 @@ std::optional<float> parseNumber(std::string_view text) {
 }
 
 struct ImportRefused {
-  const std::vector<LineError>* lines;
+  const std::vector<model::LineError>* lines;
 };
 
 void to_json(response::JsonWriter& w, const ImportRefused& v) {
@@ -113,8 +112,15 @@ response::Response Handler::handleOne(const std::string& id) const {
 response::Response Handler::handleSave(const request::Request& r, bool update) const {
   CylinderBody body;
   if (!decodeCylinder(r.body, body)) return response::ErrorJSON(400, request::invalid_json);
-  const auto cylinder = validateCylinder(body, update);
+  std::optional<std::int64_t> id;
+  if (update) {
+    if (!body.Id || body.Id->empty()) return response::ErrorJSON(400, "id required for update");
+    // An id that names no row is the store's "not found".
+    id = request::parseInteger(*body.Id).value_or(0);
+  }
+  auto cylinder = model::validateCylinder(body.Fields);
   if (!cylinder) return response::ErrorJSON(400, cylinder.error());
+  cylinder->Id = id;
   auto rules = store->GetCylinderRules();
   if (!rules) return failed("persist failed", rules.error());
   auto saved = store->SaveCylinder(*cylinder, now());
@@ -164,7 +170,7 @@ response::Response Handler::HandleRules(const request::Request& r) const {
   model::Rules rules{.HydroMonths = 0, .InspectionMonths = 0, .OxygenCleanMonths = 0, .OxygenThreshold = 0,
                      .DueSoonDays = 0};
   if (!decodeRules(r.body, rules)) return response::ErrorJSON(400, request::invalid_json);
-  if (const auto message = validateRules(rules); !message.empty()) return response::ErrorJSON(400, message);
+  if (const auto message = model::validateRules(rules); !message.empty()) return response::ErrorJSON(400, message);
   if (auto saved = store->SaveCylinderRules(rules); !saved) return failed("persist failed", saved.error());
   response::Response w;
   response::WriteJSON(w, 200, RulesAnswer{rules});
@@ -173,8 +179,8 @@ response::Response Handler::HandleRules(const request::Request& r) const {
 
 response::Response Handler::HandleImport(const request::Request& r) const {
   if (r.method != "POST") return response::Status(405);
-  if (r.body.size() > maxImportBytes) return response::ErrorJSON(413, "the file is larger than 2 MiB");
-  const auto file = parseImport(r.body);
+  if (r.body.size() > model::maxImportBytes) return response::ErrorJSON(413, "the file is larger than 2 MiB");
+  const auto file = model::parseImport(r.body);
   if (!file.errors.empty()) {
     response::Response w;
     response::WriteJSON(w, 400, ImportRefused{&file.errors});

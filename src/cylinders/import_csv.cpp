@@ -1,4 +1,4 @@
-#include "web/cylinders/import_csv.hpp"
+#include "cylinders/import_csv.hpp"
 
 #include <algorithm>
 #include <array>
@@ -15,9 +15,9 @@
 
 #include "base/calendar.hpp"
 #include "base/utf8.hpp"
-#include "web/cylinders/validation.hpp"
+#include "cylinders/validation.hpp"
 
-namespace tankwright::web::cylinders {
+namespace tankwright::cylinders {
 
 namespace {
 
@@ -188,7 +188,7 @@ std::expected<std::array<std::optional<std::size_t>, columnCount>, std::string> 
   return at;
 }
 
-std::expected<::tankwright::cylinders::Cylinder, std::string> readRow(
+std::expected<Cylinder, std::string> readRow(
     const Record& record, const std::array<std::optional<std::size_t>, columnCount>& at) {
   const auto cell = [&](Column column) -> std::string_view {
     if (!at[column] || *at[column] >= record.cells.size()) return {};
@@ -197,7 +197,7 @@ std::expected<::tankwright::cylinders::Cylinder, std::string> readRow(
   for (const auto& text : record.cells) {
     if (!base::utf8_length(text)) return std::unexpected("the line is not UTF-8 text");
   }
-  CylinderBody body;
+  CylinderInput body;
   body.Serial = cell(serial);
   body.Owner = cell(owner);
   body.Material = cell(material);
@@ -220,7 +220,7 @@ std::expected<::tankwright::cylinders::Cylinder, std::string> readRow(
   const auto cleanSince = readDay(cell(oxygen));
   if (!cleanSince) return std::unexpected(cleanSince.error());
   body.OxygenCleanSince = *cleanSince;
-  auto cylinder = validateCylinder(body, false);
+  auto cylinder = validateCylinder(body);
   if (!cylinder) return std::unexpected(std::string(cylinder.error()));
   return std::move(*cylinder);
 }
@@ -267,4 +267,4 @@ ImportFile parseImport(std::string_view csv) {
   return file;
 }
 
-}  // namespace tankwright::web::cylinders
+}  // namespace tankwright::cylinders

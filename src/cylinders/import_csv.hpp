@@ -7,7 +7,7 @@
 
 #include "cylinders/cylinder.hpp"
 
-namespace tankwright::web::cylinders {
+namespace tankwright::cylinders {
 
 inline constexpr std::size_t maxImportBytes = 2 << 20;
 inline constexpr std::size_t maxImportRows = 10000;
@@ -18,7 +18,7 @@ struct LineError {
 };
 
 struct ImportFile {
-  std::vector<::tankwright::cylinders::Cylinder> rows;
+  std::vector<Cylinder> rows;
   std::vector<LineError> errors;  // every bad line, in order; none: rows hold the whole file
 };
 
@@ -28,4 +28,4 @@ struct ImportFile {
 // decimal comma or point.
 ImportFile parseImport(std::string_view csv);
 
-}  // namespace tankwright::web::cylinders
+}  // namespace tankwright::cylinders

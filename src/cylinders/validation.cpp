@@ -1,6 +1,5 @@
-#include "web/cylinders/validation.hpp"
+#include "cylinders/validation.hpp"
 
-#include <algorithm>
 #include <array>
 #include <utility>
 
@@ -9,10 +8,9 @@
 
 #include "base/calendar.hpp"
 #include "base/utf8.hpp"
-#include "storage/measurement.hpp"
-#include "web/request/page_query.hpp"
+#include "record/fill.hpp"
 
-namespace tankwright::web::cylinders {
+namespace tankwright::cylinders {
 
 namespace {
 
@@ -39,44 +37,39 @@ std::optional<std::string_view> materialFromText(std::string_view text) {
   return std::nullopt;
 }
 
-std::expected<model::Cylinder, std::string_view> validateCylinder(const CylinderBody& body, bool update) {
-  model::Cylinder c;
-  if (update) {
-    if (!body.Id || body.Id->empty()) return std::unexpected("id required for update");
-    // An id that names no row is the caller's "not found".
-    c.Id = request::parseInteger(*body.Id).value_or(0);
-  }
-  c.Serial = boost::algorithm::trim_copy(body.Serial);
+std::expected<Cylinder, std::string_view> validateCylinder(const CylinderInput& input) {
+  Cylinder c;
+  c.Serial = boost::algorithm::trim_copy(input.Serial);
   if (c.Serial.empty()) return std::unexpected("serial must not be empty");
   if (!fits(c.Serial, maxSerialChars)) return std::unexpected("serial must not exceed 40 characters");
-  c.Owner = boost::algorithm::trim_copy(body.Owner);
+  c.Owner = boost::algorithm::trim_copy(input.Owner);
   if (!fits(c.Owner, maxOwnerChars)) return std::unexpected("owner must not exceed 40 characters");
-  c.Capacity = record::round(body.Capacity);
+  c.Capacity = record::round(input.Capacity);
   if (!(c.Capacity >= 0.1f && c.Capacity <= 50.0f)) return std::unexpected("capacity must be between 0.1 and 50");
-  c.WorkingPressure = body.WorkingPressure;
+  c.WorkingPressure = input.WorkingPressure;
   if (c.WorkingPressure < 1 || c.WorkingPressure > 350) {
     return std::unexpected("working pressure must be between 1 and 350");
   }
-  const auto material = materialFromText(boost::algorithm::trim_copy(body.Material));
+  const auto material = materialFromText(boost::algorithm::trim_copy(input.Material));
   if (!material) return std::unexpected("material must be steel, aluminium or composite");
   c.Material = *material;
-  const auto hydro = base::parseMonth(body.HydroDue);
+  const auto hydro = base::parseMonth(input.HydroDue);
   if (!hydro) return std::unexpected("hydro due must be a month YYYY-MM");
   c.HydroDue = *hydro;
-  const auto inspection = base::parseMonth(body.InspectionDue);
+  const auto inspection = base::parseMonth(input.InspectionDue);
   if (!inspection) return std::unexpected("inspection due must be a month YYYY-MM");
   c.InspectionDue = *inspection;
-  if (!body.OxygenCleanSince.empty()) {
-    c.OxygenCleanSince = base::parseDay(body.OxygenCleanSince);
+  if (!input.OxygenCleanSince.empty()) {
+    c.OxygenCleanSince = base::parseDay(input.OxygenCleanSince);
     if (!c.OxygenCleanSince) return std::unexpected("oxygen clean since must be a day YYYY-MM-DD");
   }
-  c.Notes = body.Notes;
+  c.Notes = input.Notes;
   if (!fits(c.Notes, maxNotesChars)) return std::unexpected("notes must not exceed 200 characters");
-  c.Retired = body.Retired;
+  c.Retired = input.Retired;
   return c;
 }
 
-std::string_view validateRules(model::Rules& rules) {
+std::string_view validateRules(Rules& rules) {
   if (rules.HydroMonths < 1 || rules.HydroMonths > 120) return "hydro months must be between 1 and 120";
   if (rules.InspectionMonths < 1 || rules.InspectionMonths > 120) return "inspection months must be between 1 and 120";
   if (rules.OxygenCleanMonths < 0 || rules.OxygenCleanMonths > 60) {
@@ -90,4 +83,4 @@ std::string_view validateRules(model::Rules& rules) {
   return {};
 }
 
-}  // namespace tankwright::web::cylinders
+}  // namespace tankwright::cylinders

@@ -1,0 +1,45 @@
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <expected>
+#include <optional>
+#include <string>
+#include <string_view>
+
+#include "cylinders/cylinder.hpp"
+
+namespace tankwright::cylinders {
+
+inline constexpr std::size_t maxSerialChars = 40;
+inline constexpr std::size_t maxOwnerChars = 40;
+inline constexpr std::size_t maxNotesChars = 200;
+
+// A cylinder as someone typed it (the page's form, a line of a register
+// file): months and days as text, nothing checked yet.
+struct CylinderInput {
+  std::string Serial;
+  std::string Owner;
+  float Capacity = 0;
+  std::int32_t WorkingPressure = 0;
+  std::string Material;
+  std::string HydroDue;
+  std::string InspectionDue;
+  std::string OxygenCleanSince;
+  std::string Notes;
+  bool Retired = false;
+};
+
+// "steel", "aluminium" or "composite" for the words shops write: Stahl,
+// aluminum, Aluminium, Verbund, in any case.
+std::optional<std::string_view> materialFromText(std::string_view text);
+
+// The cylinder an input describes (texts trimmed, capacity to one decimal),
+// or the message of the first field that is wrong. The result has no id.
+std::expected<Cylinder, std::string_view> validateCylinder(const CylinderInput& input);
+
+// Checks the rules' ranges and rounds the threshold to one decimal; the
+// message of the first that is out of range.
+std::string_view validateRules(Rules& rules);
+
+}  // namespace tankwright::cylinders
