@@ -8,13 +8,13 @@
 #include <optional>
 #include <unordered_map>
 
-#include <boost/algorithm/string/case_conv.hpp>
 #include <boost/algorithm/string/predicate.hpp>
 #include <boost/algorithm/string/trim.hpp>
 #include <fmt/format.h>
 
 #include "base/calendar.hpp"
 #include "base/utf8.hpp"
+#include "cylinders/serial.hpp"
 #include "cylinders/validation.hpp"
 
 namespace tankwright::cylinders {
@@ -188,8 +188,9 @@ std::expected<std::array<std::optional<std::size_t>, columnCount>, std::string> 
   return at;
 }
 
-std::expected<Cylinder, std::string> readRow(
-    const Record& record, const std::array<std::optional<std::size_t>, columnCount>& at) {
+std::expected<Cylinder, std::string> readRow(const Record& record,
+                                            const std::array<std::optional<std::size_t>, columnCount>& at,
+                                            year_month_day today) {
   const auto cell = [&](Column column) -> std::string_view {
     if (!at[column] || *at[column] >= record.cells.size()) return {};
     return record.cells[*at[column]];
@@ -220,14 +221,14 @@ std::expected<Cylinder, std::string> readRow(
   const auto cleanSince = readDay(cell(oxygen));
   if (!cleanSince) return std::unexpected(cleanSince.error());
   body.OxygenCleanSince = *cleanSince;
-  auto cylinder = validateCylinder(body);
+  auto cylinder = validateCylinder(body, today);
   if (!cylinder) return std::unexpected(std::string(cylinder.error()));
   return std::move(*cylinder);
 }
 
 }  // namespace
 
-ImportFile parseImport(std::string_view csv) {
+ImportFile parseImport(std::string_view csv, year_month_day today) {
   ImportFile file;
   if (csv.starts_with("\xEF\xBB\xBF")) csv.remove_prefix(3);
   const auto headerEnd = csv.find('\n');
@@ -244,7 +245,7 @@ ImportFile parseImport(std::string_view csv) {
     file.errors.push_back({record.line, at.error()});
     return file;
   }
-  // Serials in lower case (as the register compares them) and their lines.
+  // Serial keys (as the register compares serials) and their lines.
   std::unordered_map<std::string, std::size_t> seen;
   while (records.next(record)) {
     if (blank(record)) continue;
@@ -252,12 +253,12 @@ ImportFile parseImport(std::string_view csv) {
       file.errors.push_back({record.line, fmt::format("the file has more than {} rows", maxImportRows)});
       break;
     }
-    auto row = readRow(record, *at);
+    auto row = readRow(record, *at, today);
     if (!row) {
       file.errors.push_back({record.line, std::move(row.error())});
       continue;
     }
-    const auto [first, added] = seen.emplace(boost::algorithm::to_lower_copy(row->Serial), record.line);
+    const auto [first, added] = seen.emplace(serialKey(row->Serial), record.line);
     if (!added) {
       file.errors.push_back({record.line, fmt::format("serial {} is on line {} already", row->Serial, first->second)});
       continue;

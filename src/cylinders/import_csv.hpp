@@ -1,5 +1,6 @@
 #pragma once
 
+#include <chrono>
 #include <cstddef>
 #include <string>
 #include <string_view>
@@ -25,7 +26,8 @@ struct ImportFile {
 // Reads a register as shops keep it in a spreadsheet: ";" or "," between
 // cells, with or without a byte-order mark, the header in German or English
 // with its columns in any order, months and days in the usual spellings,
-// decimal comma or point.
-ImportFile parseImport(std::string_view csv);
+// decimal comma or point. Every row passes validateCylinder for today, and no
+// two rows have one serial key.
+ImportFile parseImport(std::string_view csv, std::chrono::year_month_day today);
 
 }  // namespace tankwright::cylinders

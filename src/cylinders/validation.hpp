@@ -1,5 +1,6 @@
 #pragma once
 
+#include <chrono>
 #include <cstddef>
 #include <cstdint>
 #include <expected>
@@ -34,9 +35,12 @@ struct CylinderInput {
 // aluminum, Aluminium, Verbund, in any case.
 std::optional<std::string_view> materialFromText(std::string_view text);
 
-// The cylinder an input describes (texts trimmed, capacity to one decimal),
-// or the message of the first field that is wrong. The result has no id.
-std::expected<Cylinder, std::string_view> validateCylinder(const CylinderInput& input);
+// The cylinder an input describes (serial tidied, owner trimmed, capacity to
+// one decimal), or the message of the first field that is wrong. today is
+// the station's local day: a due month more than ten years after it, or an
+// oxygen cleaning after it, is a typing error. The result has no id.
+std::expected<Cylinder, std::string_view> validateCylinder(const CylinderInput& input,
+                                                           std::chrono::year_month_day today);
 
 // Checks the rules' ranges and rounds the threshold to one decimal; the
 // message of the first that is out of range.

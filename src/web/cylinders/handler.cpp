@@ -118,7 +118,8 @@ response::Response Handler::handleSave(const request::Request& r, bool update) c
     // An id that names no row is the store's "not found".
     id = request::parseInteger(*body.Id).value_or(0);
   }
-  auto cylinder = model::validateCylinder(body.Fields);
+  const auto day = today();
+  auto cylinder = model::validateCylinder(body.Fields, day);
   if (!cylinder) return response::ErrorJSON(400, cylinder.error());
   cylinder->Id = id;
   auto rules = store->GetCylinderRules();
@@ -132,7 +133,7 @@ response::Response Handler::handleSave(const request::Request& r, bool update) c
   const auto& stored = saved->cylinder;
   response::Response w;
   response::WriteJSON(w, update ? 200 : 201,
-                      CylinderAnswer{&stored, model::findings(stored, *rules, today(), std::nullopt, std::nullopt)});
+                      CylinderAnswer{&stored, model::findings(stored, *rules, day, std::nullopt, std::nullopt)});
   if (!update) w.set_header("Location", "/api/cylinders?id=" + std::to_string(*stored.Id));
   return w;
 }
@@ -180,7 +181,7 @@ response::Response Handler::HandleRules(const request::Request& r) const {
 response::Response Handler::HandleImport(const request::Request& r) const {
   if (r.method != "POST") return response::Status(405);
   if (r.body.size() > model::maxImportBytes) return response::ErrorJSON(413, "the file is larger than 2 MiB");
-  const auto file = model::parseImport(r.body);
+  const auto file = model::parseImport(r.body, today());
   if (!file.errors.empty()) {
     response::Response w;
     response::WriteJSON(w, 400, ImportRefused{&file.errors});
