@@ -80,6 +80,26 @@ TEST_F(ImportTest, ARefusedFileStoresNothingAndNamesEveryBadLine) {
   EXPECT_EQ(query("SELECT group_concat(serial) FROM cylinders"), "KEEP");
 }
 
+TEST_F(ImportTest, AQuoteLeftOpenRefusesTheFileInsteadOfSwallowingIt) {
+  const std::string rows = "OK-1;Anna;12;232;Stahl;2029-05;2027-11;;\"Ventil neu\r\n"
+                           "OK-2;Bob;12;232;Stahl;2029-05;2027-11;;\r\n"
+                           "OK-3;Carol;12;232;Stahl;2029-05;2027-11;;\r\n";
+  auto w = import(german_header + rows);
+  EXPECT_EQ(w.status, 400);
+  EXPECT_EQ(w.body, R"({"status":"error","error":"import refused","lines":[{"line":2,"error":"quote is not closed"}]})"
+                    "\n");
+  EXPECT_EQ(query("SELECT COUNT(*) FROM cylinders"), "0");
+
+  // Lines ended by CR alone, as older spreadsheets save them, are lines.
+  std::string crOnly = german_header + rows;
+  std::erase(crOnly, '\n');
+  std::erase(crOnly, '"');
+  w = import(crOnly);
+  ASSERT_EQ(w.status, 200) << w.body;
+  EXPECT_EQ(w.body, "{\"added\":3,\"updated\":0,\"unchanged\":0}\n");
+  EXPECT_EQ(stored("owner || notes", "OK-1"), "AnnaVentil neu");
+}
+
 TEST_F(ImportTest, HeaderAndSizeProblems) {
   const std::pair<std::string, std::string> cases[] = {
       {"", R"([{"line":1,"error":"the file is empty"}])"},
