@@ -4,39 +4,41 @@
 
 #include <boost/json.hpp>
 
+#include "cylinders/validation.hpp"
 #include "fuzz_support.hpp"
 #include "web/cylinders/model.hpp"
-#include "web/cylinders/validation.hpp"
 
 using namespace tankwright;
+using namespace std::chrono;
 namespace wc = web::cylinders;
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
+  constexpr year_month_day today = 2026y / December / 17d;
   const auto text = fuzz::text(data, size);
   wc::CylinderBody body;
   if (wc::decodeCylinder(text, body)) {
-    for (const bool update : {false, true}) {
-      auto cylinder = wc::validateCylinder(body, update);
-      if (!cylinder) continue;
-      if (!cylinder->Id) cylinder->Id = 1;
+    if (auto cylinder = cylinders::validateCylinder(body.Fields, today)) {
+      cylinder->Id = 1;
       response::JsonWriter writer;
       wc::to_json(writer, wc::CylinderAnswer{&*cylinder, {}});
       wc::CylinderBody again;
       FUZZ_CHECK(wc::decodeCylinder(writer.text(), again));
-      auto checked = wc::validateCylinder(again, true);
+      FUZZ_CHECK(again.Id == "1");
+      auto checked = cylinders::validateCylinder(again.Fields, today);
       FUZZ_CHECK(checked);
+      checked->Id = cylinder->Id;
       checked->Created = cylinder->Created;
       checked->Changed = cylinder->Changed;
       FUZZ_CHECK(*checked == *cylinder);
     }
   }
   cylinders::Rules rules;
-  if (wc::decodeRules(text, rules) && wc::validateRules(rules).empty()) {
+  if (wc::decodeRules(text, rules) && cylinders::validateRules(rules).empty()) {
     response::JsonWriter writer;
     wc::to_json(writer, wc::RulesAnswer{rules});
     cylinders::Rules again;
     FUZZ_CHECK(wc::decodeRules(writer.text(), again));
-    FUZZ_CHECK(wc::validateRules(again).empty() && again == rules);
+    FUZZ_CHECK(cylinders::validateRules(again).empty() && again == rules);
   }
   return 0;
 }

@@ -10,7 +10,7 @@ packages=(
   crossbuild-essential-$arch pkgconf:$arch dpkg-dev qemu-user
   libboost1.81-dev:$arch libboost-json1.81-dev:$arch libboost-url1.81-dev:$arch
   libsqlite3-dev:$arch libhpdf-dev:$arch libcups2-dev:$arch libre2-dev:$arch libspdlog-dev:$arch libfmt-dev:$arch
-  zlib1g-dev:$arch
+  zlib1g-dev:$arch libutf8proc-dev:$arch
 )
 
 export DEBIAN_FRONTEND=noninteractive

@@ -6,7 +6,7 @@ set -euo pipefail
 packages=(
   build-essential cmake pkg-config ninja-build
   libboost1.81-dev libboost-json1.81-dev libboost-url1.81-dev
-  libsqlite3-dev sqlite3 libhpdf-dev libcups2-dev libre2-dev libspdlog-dev libfmt-dev zlib1g-dev
+  libsqlite3-dev sqlite3 libhpdf-dev libcups2-dev libre2-dev libspdlog-dev libfmt-dev zlib1g-dev libutf8proc-dev
   libgtest-dev libgmock-dev libbenchmark-dev
   poppler-utils cups cups-client printer-driver-cups-pdf
   chromium

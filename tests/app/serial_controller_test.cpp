@@ -160,7 +160,7 @@ TEST(SerialControllerStartUp, TheProgramStartsTheInputTask) {
     asio::io_context io;
     auto store = storage::NewWithPath((dir.path() / "db").string(), io.get_executor());
     ASSERT_TRUE(store);
-    auto [settings, failure] = (*store)->GetSettings();
+    auto [settings, failure] = (*store)->settings().GetSettings();
     ASSERT_FALSE(failure);
     settings.SerialPort = analyzer.path();
     ASSERT_TRUE((*store)->SaveSettings(settings));

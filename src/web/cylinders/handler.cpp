@@ -6,12 +6,11 @@
 
 #include "base/calendar.hpp"
 #include "base/logger.hpp"
+#include "cylinders/import_csv.hpp"
 #include "response/write_json.hpp"
 #include "fillbook/fill_book.hpp"
 #include "storage/storage.hpp"
-#include "web/cylinders/import_csv.hpp"
 #include "web/cylinders/model.hpp"
-#include "web/cylinders/validation.hpp"
 #include "web/measurements/signoff/history_json.hpp"
 #include "web/request/json_body.hpp"
 #include "web/request/page_query.hpp"
@@ -49,7 +48,7 @@ std::optional<float> parseNumber(std::string_view text) {
 }
 
 struct ImportRefused {
-  const std::vector<LineError>* lines;
+  const std::vector<model::LineError>* lines;
 };
 
 void to_json(response::JsonWriter& w, const ImportRefused& v) {
@@ -114,8 +113,16 @@ response::Response Handler::handleOne(const std::string& id) const {
 response::Response Handler::handleSave(const request::Request& r, bool update) const {
   CylinderBody body;
   if (!decodeCylinder(r.body, body)) return response::ErrorJSON(400, request::invalid_json);
-  const auto cylinder = validateCylinder(body, update);
+  std::optional<std::int64_t> id;
+  if (update) {
+    if (!body.Id || body.Id->empty()) return response::ErrorJSON(400, "id required for update");
+    // An id that names no row is the store's "not found".
+    id = request::parseInteger(*body.Id).value_or(0);
+  }
+  const auto day = today();
+  auto cylinder = model::validateCylinder(body.Fields, day);
   if (!cylinder) return response::ErrorJSON(400, cylinder.error());
+  cylinder->Id = id;
   const fillbook::FillBook book(*store);
   auto saved = update ? book.Change(*cylinder, {.address = r.address}) : book.Register(*cylinder);
   if (!saved) return refused(saved.error(), "persist failed");
@@ -154,7 +161,7 @@ response::Response Handler::HandleRules(const request::Request& r) const {
   model::Rules rules{.HydroMonths = 0, .InspectionMonths = 0, .OxygenCleanMonths = 0, .OxygenThreshold = 0,
                      .DueSoonDays = 0};
   if (!decodeRules(r.body, rules)) return response::ErrorJSON(400, request::invalid_json);
-  if (const auto message = validateRules(rules); !message.empty()) return response::ErrorJSON(400, message);
+  if (const auto message = model::validateRules(rules); !message.empty()) return response::ErrorJSON(400, message);
   if (auto saved = fillbook::FillBook(*store).SetRules(rules); !saved) return refused(saved.error(), "persist failed");
   response::Response w;
   response::WriteJSON(w, 200, RulesAnswer{rules});
@@ -163,8 +170,8 @@ response::Response Handler::HandleRules(const request::Request& r) const {
 
 response::Response Handler::HandleImport(const request::Request& r) const {
   if (r.method != "POST") return response::Status(405);
-  if (r.body.size() > maxImportBytes) return response::ErrorJSON(413, "the file is larger than 2 MiB");
-  const auto file = parseImport(r.body);
+  if (r.body.size() > model::maxImportBytes) return response::ErrorJSON(413, "the file is larger than 2 MiB");
+  const auto file = model::parseImport(r.body, today());
   if (!file.errors.empty()) {
     response::Response w;
     response::WriteJSON(w, 400, ImportRefused{&file.errors});

@@ -8,16 +8,16 @@ namespace tankwright::web::cylinders {
 bool decodeCylinder(std::string_view body, CylinderBody& v) {
   return request::DecodeJSON(body, {
                                        {"id", &v.Id},
-                                       {"serial", &v.Serial},
-                                       {"owner", &v.Owner},
-                                       {"capacity", &v.Capacity},
-                                       {"workingPressure", &v.WorkingPressure},
-                                       {"material", &v.Material},
-                                       {"hydroDue", &v.HydroDue},
-                                       {"inspectionDue", &v.InspectionDue},
-                                       {"oxygenCleanSince", &v.OxygenCleanSince},
-                                       {"notes", &v.Notes},
-                                       {"retired", &v.Retired},
+                                       {"serial", &v.Fields.Serial},
+                                       {"owner", &v.Fields.Owner},
+                                       {"capacity", &v.Fields.Capacity},
+                                       {"workingPressure", &v.Fields.WorkingPressure},
+                                       {"material", &v.Fields.Material},
+                                       {"hydroDue", &v.Fields.HydroDue},
+                                       {"inspectionDue", &v.Fields.InspectionDue},
+                                       {"oxygenCleanSince", &v.Fields.OxygenCleanSince},
+                                       {"notes", &v.Fields.Notes},
+                                       {"retired", &v.Fields.Retired},
                                    });
 }
 

@@ -8,6 +8,7 @@
 
 #include "cylinders/cylinder.hpp"
 #include "cylinders/findings.hpp"
+#include "cylinders/validation.hpp"
 #include "response/json_writer.hpp"
 #include "storage/cylinder_records.hpp"
 
@@ -15,19 +16,11 @@ namespace tankwright::web::cylinders {
 
 namespace model = ::tankwright::cylinders;
 
-// A cylinder as a request body carries it; months and days as text.
+// A cylinder as a request body carries it: the id that names it (text, as
+// the API writes ids) and its fields as typed.
 struct CylinderBody {
   std::optional<std::string> Id;
-  std::string Serial;
-  std::string Owner;
-  float Capacity = 0;
-  std::int32_t WorkingPressure = 0;
-  std::string Material;
-  std::string HydroDue;
-  std::string InspectionDue;
-  std::string OxygenCleanSince;
-  std::string Notes;
-  bool Retired = false;
+  model::CylinderInput Fields;
 };
 
 bool decodeCylinder(std::string_view body, CylinderBody& v);

@@ -1,5 +1,9 @@
 #include <gtest/gtest.h>
 
+#include <chrono>
+#include <ctime>
+
+#include "base/calendar.hpp"
 #include "cylinders_api_fixture.hpp"
 
 namespace tankwright::web::cylinders {
@@ -60,6 +64,54 @@ TEST_F(CylindersApiTest, EveryFieldIsCheckedInOrder) {
   umlauts["owner"] = owner;
   EXPECT_EQ(post(umlauts).status, 201);
   EXPECT_EQ(boost::json::parse(call("GET", "/api/cylinders").body).at("total"), 1);
+}
+
+TEST_F(CylindersApiTest, TextThatCannotCorruptAndDatesThatCanBeTrue) {
+  using namespace std::chrono;
+  // Refusals keep a margin of a day and a month, should the day turn while
+  // the test runs; the exact edges are the pure function's tests.
+  const auto today = base::localDay(std::time(nullptr));
+  const auto thisMonth = today.year() / today.month();
+  const struct {
+    const char* key;
+    std::string value;
+    const char* message;  // empty: taken
+  } cases[] = {
+      {"serial", "\u200B\u00A0\uFEFF", "serial must not be empty"},
+      {"serial", std::string("ZR\0" "4711", 7), "serial contains a control character"},
+      {"owner", "Anna\x1b" "[2J", "owner contains a control character"},
+      {"owner", "Anna\uFFFF", "owner contains a control character"},
+      {"notes", "Ventil\xC2\x85", "notes contains a control character"},
+      {"notes", "Ventil neu\r\ngeprüft", ""},
+      {"hydroDue", "0099-05", "hydro due must not be before 1900"},
+      {"inspectionDue", base::formatMonth(thisMonth + years(10) + months(2)),
+       "inspection due must not be more than ten years ahead"},
+      {"hydroDue", base::formatMonth(thisMonth + years(10)), ""},
+      {"oxygenCleanSince", base::formatDay(year_month_day(sys_days(today) + days(2))),
+       "oxygen clean since must not be after today"},
+      {"oxygenCleanSince", "1899-12-31", "oxygen clean since must not be before 1900"},
+  };
+  int serial = 0;
+  for (const auto& c : cases) {
+    auto body = validCylinder("T-" + std::to_string(++serial));
+    body[c.key] = c.value;
+    const auto w = post(body);
+    if (*c.message) {
+      EXPECT_EQ(w.status, 400) << c.key << " " << c.value;
+      EXPECT_EQ(w.body, errorBody(c.message)) << c.key << " " << c.value;
+    } else {
+      EXPECT_EQ(w.status, 201) << c.key << " " << c.value << ": " << w.body;
+    }
+  }
+
+  // The same rules for a change, and the serial kept as tidied.
+  const auto id = add(validCylinder("\u00A0ZR-4711\u200B "));
+  EXPECT_EQ(boost::json::parse(call("GET", "/api/cylinders", "id=" + id).body).at("serial"), "ZR-4711");
+  auto change = validCylinder("ZR-4711");
+  change["id"] = id;
+  change["owner"] = "Anna\a";
+  EXPECT_EQ(call("PUT", "/api/cylinders", {}, boost::json::serialize(change)).body,
+            errorBody("owner contains a control character"));
 }
 
 TEST_F(CylindersApiTest, ChangesKeepTheSerialUniqueAndAnswerForUnknownIds) {

@@ -1,23 +1,24 @@
-#include "web/cylinders/import_csv.hpp"
+#include "cylinders/import_csv.hpp"
 
 #include <algorithm>
 #include <array>
 #include <charconv>
 #include <chrono>
 #include <cmath>
+#include <expected>
 #include <optional>
 #include <unordered_map>
 
-#include <boost/algorithm/string/case_conv.hpp>
 #include <boost/algorithm/string/predicate.hpp>
-#include <boost/algorithm/string/trim.hpp>
 #include <fmt/format.h>
 
 #include "base/calendar.hpp"
 #include "base/utf8.hpp"
-#include "web/cylinders/validation.hpp"
+#include "cylinders/csv_records.hpp"
+#include "cylinders/serial.hpp"
+#include "cylinders/validation.hpp"
 
-namespace tankwright::web::cylinders {
+namespace tankwright::cylinders {
 
 namespace {
 
@@ -38,69 +39,13 @@ constexpr std::array<std::array<std::string_view, 2>, columnCount> names = {{
     {"Notizen", "Notes"},
 }};
 constexpr int requiredColumns = oxygen;
-// Room for every column and as many of a spreadsheet's own.
-constexpr std::size_t maxCells = 64;
 
-// One record of the file and the line it starts on.
-struct Record {
-  std::size_t line = 0;
-  std::vector<std::string> cells;
-};
-
-// Splits the file into records: cells between separators, a cell in double
-// quotes may hold separators, quotes (doubled) and line breaks.
-class Records {
- public:
-  Records(std::string_view text, char separator) : text_(text), separator_(separator) {}
-
-  bool next(Record& record) {
-    if (pos_ >= text_.size()) return false;
-    record.line = line_;
-    record.cells.assign(1, std::string());
-    bool quoted = false;
-    while (pos_ < text_.size()) {
-      const char c = text_[pos_++];
-      if (quoted) {
-        if (c == '"' && pos_ < text_.size() && text_[pos_] == '"') {
-          record.cells.back() += '"';
-          ++pos_;
-        } else if (c == '"') {
-          quoted = false;
-        } else {
-          if (c == '\n') ++line_;
-          record.cells.back() += c;
-        }
-      } else if (c == '"') {
-        quoted = true;
-      } else if (c == separator_) {
-        // A line of nothing but separators must not turn two megabytes into
-        // millions of cells: past the last a register can have, the rest of
-        // the line stays in one cell.
-        if (record.cells.size() < maxCells) {
-          record.cells.emplace_back();
-        } else {
-          record.cells.back() += c;
-        }
-      } else if (c == '\n') {
-        ++line_;
-        break;
-      } else if (c != '\r') {
-        record.cells.back() += c;
-      }
-    }
-    for (auto& cell : record.cells) boost::algorithm::trim(cell);
-    return true;
-  }
-
- private:
-  std::string_view text_;
-  char separator_;
-  std::size_t pos_ = 0;
-  std::size_t line_ = 1;
-};
-
-bool blank(const Record& record) {
+bool blank(const CsvRecord& record) {
   return std::ranges::all_of(record.cells, [](const std::string& cell) { return cell.empty(); });
+}
+
+bool digits(std::string_view text) {
+  return !text.empty() && std::ranges::all_of(text, [](char c) { return c >= '0' && c <= '9'; });
 }
 
 std::optional<unsigned> number(std::string_view text, std::size_t minDigits, std::size_t maxDigits) {
@@ -159,19 +104,23 @@ std::expected<std::string, std::string> readDay(std::string_view text) {
   return base::formatDay(*day);
 }
 
-// A number with a decimal comma or point.
+// Digits with at most one decimal comma or point: a sign, an exponent or
+// "inf" is no number a spreadsheet writes for a cylinder.
 std::optional<double> decimal(std::string text) {
-  std::ranges::replace(text, ',', '.');
+  const auto point = text.find_first_of(",.");
+  if (!digits(std::string_view(text).substr(0, point))) return std::nullopt;
+  if (point != std::string::npos) {
+    if (!digits(std::string_view(text).substr(point + 1))) return std::nullopt;
+    text[point] = '.';
+  }
   double value = 0;
   const auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), value);
-  if (text.empty() || error != std::errc() || end != text.data() + text.size() || !std::isfinite(value)) {
-    return std::nullopt;
-  }
+  if (error != std::errc()) return std::nullopt;
   return value;
 }
 
 // Which cell holds which column; the header's problem otherwise.
-std::expected<std::array<std::optional<std::size_t>, columnCount>, std::string> readHeader(const Record& header) {
+std::expected<std::array<std::optional<std::size_t>, columnCount>, std::string> readHeader(const CsvRecord& header) {
   std::array<std::optional<std::size_t>, columnCount> at;
   for (std::size_t cell = 0; cell < header.cells.size(); ++cell) {
     for (int column = 0; column < columnCount; ++column) {
@@ -188,8 +137,9 @@ std::expected<std::array<std::optional<std::size_t>, columnCount>, std::string> 
   return at;
 }
 
-std::expected<::tankwright::cylinders::Cylinder, std::string> readRow(
-    const Record& record, const std::array<std::optional<std::size_t>, columnCount>& at) {
+std::expected<Cylinder, std::string> readRow(const CsvRecord& record,
+                                            const std::array<std::optional<std::size_t>, columnCount>& at,
+                                            year_month_day today) {
   const auto cell = [&](Column column) -> std::string_view {
     if (!at[column] || *at[column] >= record.cells.size()) return {};
     return record.cells[*at[column]];
@@ -197,7 +147,7 @@ std::expected<::tankwright::cylinders::Cylinder, std::string> readRow(
   for (const auto& text : record.cells) {
     if (!base::utf8_length(text)) return std::unexpected("the line is not UTF-8 text");
   }
-  CylinderBody body;
+  CylinderInput body;
   body.Serial = cell(serial);
   body.Owner = cell(owner);
   body.Material = cell(material);
@@ -220,23 +170,27 @@ std::expected<::tankwright::cylinders::Cylinder, std::string> readRow(
   const auto cleanSince = readDay(cell(oxygen));
   if (!cleanSince) return std::unexpected(cleanSince.error());
   body.OxygenCleanSince = *cleanSince;
-  auto cylinder = validateCylinder(body, false);
+  auto cylinder = validateCylinder(body, today);
   if (!cylinder) return std::unexpected(std::string(cylinder.error()));
   return std::move(*cylinder);
 }
 
 }  // namespace
 
-ImportFile parseImport(std::string_view csv) {
+ImportFile parseImport(std::string_view csv, year_month_day today) {
   ImportFile file;
   if (csv.starts_with("\xEF\xBB\xBF")) csv.remove_prefix(3);
-  const auto headerEnd = csv.find('\n');
+  const auto headerEnd = csv.find_first_of("\r\n");
   // The header names the separator: spreadsheets in German write ";".
   const char separator = csv.substr(0, headerEnd).find(';') != std::string_view::npos ? ';' : ',';
-  Records records(csv, separator);
-  Record record;
+  CsvRecords records(csv, separator);
+  CsvRecord record;
   if (!records.next(record)) {
     file.errors.push_back({1, "the file is empty"});
+    return file;
+  }
+  if (record.fault) {
+    file.errors.push_back({record.fault->line, std::move(record.fault->error)});
     return file;
   }
   const auto at = readHeader(record);
@@ -244,20 +198,24 @@ ImportFile parseImport(std::string_view csv) {
     file.errors.push_back({record.line, at.error()});
     return file;
   }
-  // Serials in lower case (as the register compares them) and their lines.
+  // Serial keys (as the register compares serials) and their lines.
   std::unordered_map<std::string, std::size_t> seen;
   while (records.next(record)) {
-    if (blank(record)) continue;
+    if (!record.fault && blank(record)) continue;
     if (file.rows.size() + file.errors.size() >= maxImportRows) {
       file.errors.push_back({record.line, fmt::format("the file has more than {} rows", maxImportRows)});
       break;
     }
-    auto row = readRow(record, *at);
+    if (record.fault) {
+      file.errors.push_back({record.fault->line, std::move(record.fault->error)});
+      continue;
+    }
+    auto row = readRow(record, *at, today);
     if (!row) {
       file.errors.push_back({record.line, std::move(row.error())});
       continue;
     }
-    const auto [first, added] = seen.emplace(boost::algorithm::to_lower_copy(row->Serial), record.line);
+    const auto [first, added] = seen.emplace(serialKey(row->Serial), record.line);
     if (!added) {
       file.errors.push_back({record.line, fmt::format("serial {} is on line {} already", row->Serial, first->second)});
       continue;
@@ -267,4 +225,4 @@ ImportFile parseImport(std::string_view csv) {
   return file;
 }
 
-}  // namespace tankwright::web::cylinders
+}  // namespace tankwright::cylinders
