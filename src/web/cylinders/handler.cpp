@@ -13,6 +13,7 @@
 #include "web/cylinders/validation.hpp"
 #include "web/request/json_body.hpp"
 #include "web/request/page_query.hpp"
+#include "web/request/row_id.hpp"
 
 namespace tankwright::web::cylinders {
 
@@ -99,8 +100,8 @@ response::Response Handler::handleList(const request::Request& r) const {
 }
 
 response::Response Handler::handleOne(const std::string& id) const {
-  const auto number = request::parseInteger(id);
-  if (!number) return response::ErrorJSON(404, "cylinder not found");
+  const auto number = request::parseId(id);
+  if (!number) return response::ErrorJSON(400, request::invalid_id);
   auto found = store->GetCylinder(*number);
   if (!found) return failed("read failed", found.error());
   if (!*found) return response::ErrorJSON(404, "cylinder not found");
@@ -113,6 +114,9 @@ response::Response Handler::handleOne(const std::string& id) const {
 response::Response Handler::handleSave(const request::Request& r, bool update) const {
   CylinderBody body;
   if (!decodeCylinder(r.body, body)) return response::ErrorJSON(400, request::invalid_json);
+  if (update && body.Id && !body.Id->empty() && !request::parseId(*body.Id)) {
+    return response::ErrorJSON(400, request::invalid_id);
+  }
   const auto cylinder = validateCylinder(body, update);
   if (!cylinder) return response::ErrorJSON(400, cylinder.error());
   auto rules = store->GetCylinderRules();
@@ -133,8 +137,8 @@ response::Response Handler::handleSave(const request::Request& r, bool update) c
 
 response::Response Handler::HandleCheck(const request::Request& r) const {
   if (r.method != "GET") return response::Status(405);
-  const auto id = request::parseInteger(r.query("id").value_or(""));
-  if (!id) return response::ErrorJSON(400, "id must be a number");
+  const auto id = request::parseId(r.query("id").value_or(""));
+  if (!id) return response::ErrorJSON(400, request::invalid_id);
   const auto oxygen = parseNumber(r.query("oxygen").value_or(""));
   if (!oxygen) return response::ErrorJSON(400, "oxygen must be a number");
   const auto pressure = request::parseInteger(r.query("tankPressure").value_or(""));

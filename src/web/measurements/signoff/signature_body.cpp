@@ -10,6 +10,7 @@
 
 #include "base/utf8.hpp"
 #include "web/request/json_body.hpp"
+#include "web/request/row_id.hpp"
 
 namespace tankwright::web::signoff {
 
@@ -82,6 +83,7 @@ std::expected<SignatureBody, std::string_view> readSignature(std::string_view bo
   if (!strokes) return std::unexpected(request::invalid_json);
   v.Id = id.value_or("");
   if (v.Id.empty()) return std::unexpected("id is required");
+  if (!request::parseId(v.Id)) return std::unexpected(request::invalid_id);
   boost::algorithm::trim(v.Name);
   if (v.Name.empty()) return std::unexpected("name is required");
   if (!fits(v.Name, 40)) return std::unexpected("name must not exceed 40 characters");
