@@ -9,6 +9,7 @@
 #include <boost/json.hpp>
 
 #include "base/utf8.hpp"
+#include "web/measurements/signoff/signature_svg.hpp"
 #include "web/request/json_body.hpp"
 #include "web/request/row_id.hpp"
 
@@ -92,6 +93,9 @@ std::expected<SignatureBody, std::string_view> readSignature(std::string_view bo
   v.Width = width;
   v.Height = height;
   if (!(v.Width > 0 && v.Height > 0)) return std::unexpected("width and height must be positive");
+  if (v.Width < minFieldSize || v.Width > maxFieldSize || v.Height < minFieldSize || v.Height > maxFieldSize) {
+    return std::unexpected("width and height must be between 1 and 10000");
+  }
   if (!pointsOk) return std::unexpected("each point must be two finite numbers");
   v.Strokes = std::move(*strokes);
   if (v.Strokes.size() > maxStrokes) return std::unexpected("signature has more than 50 strokes");
@@ -101,6 +105,7 @@ std::expected<SignatureBody, std::string_view> readSignature(std::string_view bo
   if (std::ranges::none_of(v.Strokes, [](const Stroke& s) { return s.size() >= 2; })) {
     return std::unexpected("signature needs a stroke of two points");
   }
+  if (drawnSpan(v) < minDrawnSpan) return std::unexpected("signature is too small");
   return v;
 }
 
