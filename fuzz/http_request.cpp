@@ -121,22 +121,29 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   input.commit(boost::asio::buffer_copy(input.prepare(size), boost::asio::buffer(data, size)));
 
   for (int requests = 0; requests < 16; ++requests) {
-    http::request_parser<http::string_body> parser;
+    web::RequestParser parser;
     parser.header_limit(web::max_header_bytes);
-    parser.body_limit(web::max_body_bytes);
-    parser.eager(true);
+    parser.body_limit(web::max_any_body_bytes);
     boost::system::error_code error;
-    while (!parser.is_done()) {
+    bool limited = false;
+    while (!error && !parser.is_done()) {
       const auto used = parser.put(input.data(), error);
       input.consume(used);
-      if (error != http::error::need_more) break;
-      error = {};
+      if (error == http::error::need_more) error = {};
+      if (!error && !limited && parser.is_header_done()) {
+        // The header is read: the body gets its target's limit, then the
+        // rest of the request is taken in one go.
+        limited = true;
+        error = web::limitBody(parser);
+        parser.eager(true);
+        continue;
+      }
       // The input ends inside this request: the server would see the
       // connection close, and close too.
-      if (used == 0 || input.size() == 0) return 0;
+      if (!error && !parser.is_done() && (used == 0 || input.size() == 0)) return 0;
     }
     if (error) {
-      if (const auto answer = web::readFailure(error)) {
+      if (const auto answer = web::readFailure(error, parser.get().target())) {
         http::response_parser<http::string_body> parser;
         parser.eager(true);
         boost::system::error_code parse_error;

@@ -1,10 +1,11 @@
 // Request bodies of POST /api/measurements/signature: whatever comes in, a
-// body that is taken keeps the limits, and its drawing stays inside the box
-// with one moveto a stroke.
+// body that is taken keeps the limits, its texts hold no control character,
+// and its drawing stays inside the box with one moveto a stroke.
 
 #include <algorithm>
 #include <charconv>
 
+#include "base/text_checks.hpp"
 #include "fuzz_support.hpp"
 #include "web/measurements/signoff/signature_body.hpp"
 #include "web/measurements/signoff/signature_svg.hpp"
@@ -15,7 +16,10 @@ namespace so = web::signoff;
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
   const auto body = so::readSignature(fuzz::text(data, size));
   if (!body) return 0;
-  FUZZ_CHECK(!body->Name.empty() && body->Width > 0 && body->Height > 0);
+  FUZZ_CHECK(!body->Name.empty());
+  FUZZ_CHECK(!base::hasControlCharacter(body->Name) && !base::hasControlCharacter(body->Certification));
+  FUZZ_CHECK(body->Width >= so::minFieldSize && body->Width <= so::maxFieldSize);
+  FUZZ_CHECK(body->Height >= so::minFieldSize && body->Height <= so::maxFieldSize);
   FUZZ_CHECK(body->Strokes.size() <= so::maxStrokes);
   const auto path = so::pathData(*body);
   const auto strokes = std::ranges::count_if(body->Strokes, [](const so::Stroke& s) { return !s.empty(); });

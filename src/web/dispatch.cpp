@@ -62,19 +62,32 @@ Dispatch dispatch(BeastRequest& req) {
   return d;
 }
 
-std::size_t bodyLimit(std::string_view target) {
+BodyLimit bodyLimit(std::string_view target) {
   const std::string_view path = target.substr(0, target.find('?'));
-  return path == "/api/cylinders/import" ? max_import_bytes : max_body_bytes;
+  // The import's refusal is an answer of the API like its others, in JSON.
+  if (path == "/api/cylinders/import") return {max_import_bytes, "file is larger than 2 MiB"};
+  return {};
 }
 
-std::optional<WireResponse> readFailure(const boost::system::error_code& error) {
+boost::system::error_code limitBody(RequestParser& parser) {
+  const auto limit = bodyLimit(parser.get().target());
+  parser.body_limit(limit.bytes);
+  if (const auto length = parser.content_length(); length && *length > limit.bytes) return http::error::body_limit;
+  return {};
+}
+
+std::optional<WireResponse> readFailure(const boost::system::error_code& error, std::string_view target) {
   const bool ended = error == http::error::end_of_stream || error == asio::error::eof ||
                      error == asio::error::connection_reset || error == asio::error::operation_aborted ||
                      error == asio::error::bad_descriptor || error == asio::error::broken_pipe ||
                      error == http::error::partial_message;
   if (ended) return std::nullopt;
   if (error == http::error::header_limit) return plainError(431, "Request Header Fields Too Large", 11);
-  if (error == http::error::body_limit) return plainError(413, "Request Entity Too Large", 11);
+  if (error == http::error::body_limit) {
+    const auto limit = bodyLimit(target);
+    if (limit.too_large.empty()) return plainError(413, "Request Entity Too Large", 11);
+    return toWire(response::ErrorJSON(413, limit.too_large), 11, false, false);
+  }
   return plainError(400, "Bad Request", 11);
 }
 

@@ -157,9 +157,9 @@ asio::awaitable<void> Server::Impl::serveConnection(tcp::socket socket) {
     co_return;
   }
   while (true) {
-    http::request_parser<http::string_body> parser;
+    RequestParser parser;
     parser.header_limit(max_header_bytes);
-    parser.body_limit(max_body_bytes);
+    parser.body_limit(max_any_body_bytes);
     if (buffer.size() == 0) {
       // Idle until the first bytes of the next request come in: from then
       // on its header runs against its deadline.
@@ -180,8 +180,8 @@ asio::awaitable<void> Server::Impl::serveConnection(tcp::socket socket) {
       auto [header_error, header_bytes] = co_await http::async_read_header(socket, buffer, parser, use_tuple);
       error = header_error;
     }
+    if (!error && !parser.is_done()) error = limitBody(parser);
     if (!error && !parser.is_done()) {
-      parser.body_limit(bodyLimit(parser.get().target()));
       const auto expect = parser.get()[http::field::expect];
       if (beast::iequals(expect, "100-continue")) {
         const std::string_view proceed = parser.get().version() == 10 ? "HTTP/1.0 100 Continue\r\n\r\n"
@@ -196,7 +196,7 @@ asio::awaitable<void> Server::Impl::serveConnection(tcp::socket socket) {
       }
     }
     if (error) {
-      if (auto answer = readFailure(error)) co_await writeAnswer(socket, *answer);
+      if (auto answer = readFailure(error, parser.get().target())) co_await writeAnswer(socket, *answer);
       break;
     }
 

@@ -14,6 +14,7 @@
 #include "web/measurements/signoff/history_json.hpp"
 #include "web/request/json_body.hpp"
 #include "web/request/page_query.hpp"
+#include "web/request/row_id.hpp"
 
 namespace tankwright::web::cylinders {
 
@@ -101,8 +102,8 @@ response::Response Handler::handleList(const request::Request& r) const {
 }
 
 response::Response Handler::handleOne(const std::string& id) const {
-  const auto number = request::parseInteger(id);
-  if (!number) return response::ErrorJSON(404, "cylinder not found");
+  const auto number = request::parseId(id);
+  if (!number) return response::ErrorJSON(400, request::invalid_id);
   auto found = fillbook::FillBook(*store).Cylinder(*number, today());
   if (!found) return refused(found.error(), "read failed");
   response::Response w;
@@ -116,8 +117,8 @@ response::Response Handler::handleSave(const request::Request& r, bool update) c
   std::optional<std::int64_t> id;
   if (update) {
     if (!body.Id || body.Id->empty()) return response::ErrorJSON(400, "id required for update");
-    // An id that names no row is the store's "not found".
-    id = request::parseInteger(*body.Id).value_or(0);
+    id = request::parseId(*body.Id);
+    if (!id) return response::ErrorJSON(400, request::invalid_id);
   }
   const auto day = today();
   auto cylinder = model::validateCylinder(body.Fields, day);
@@ -134,8 +135,8 @@ response::Response Handler::handleSave(const request::Request& r, bool update) c
 
 response::Response Handler::HandleCheck(const request::Request& r) const {
   if (r.method != "GET") return response::Status(405);
-  const auto id = request::parseInteger(r.query("id").value_or(""));
-  if (!id) return response::ErrorJSON(400, "id must be a number");
+  const auto id = request::parseId(r.query("id").value_or(""));
+  if (!id) return response::ErrorJSON(400, request::invalid_id);
   const auto oxygen = parseNumber(r.query("oxygen").value_or(""));
   if (!oxygen) return response::ErrorJSON(400, "oxygen must be a number");
   const auto pressure = request::parseInteger(r.query("tankPressure").value_or(""));
@@ -170,7 +171,6 @@ response::Response Handler::HandleRules(const request::Request& r) const {
 
 response::Response Handler::HandleImport(const request::Request& r) const {
   if (r.method != "POST") return response::Status(405);
-  if (r.body.size() > model::maxImportBytes) return response::ErrorJSON(413, "the file is larger than 2 MiB");
   const auto file = model::parseImport(r.body, today());
   if (!file.errors.empty()) {
     response::Response w;
@@ -187,8 +187,8 @@ response::Response Handler::HandleImport(const request::Request& r) const {
 
 response::Response Handler::HandleHistory(const request::Request& r) const {
   if (r.method != "GET") return response::Status(405);
-  const auto id = request::parseInteger(r.query("id").value_or(""));
-  if (!id) return response::ErrorJSON(404, "cylinder not found");
+  const auto id = request::parseId(r.query("id").value_or(""));
+  if (!id) return response::ErrorJSON(400, request::invalid_id);
   auto revisions = store->trail().ListCylinderRevisions(*id);
   if (!revisions) return failed("read failed", revisions.error());
   if (!*revisions) return response::ErrorJSON(404, "cylinder not found");

@@ -1,7 +1,21 @@
 #include "web/measurements/validation.hpp"
 
+#include "base/text_checks.hpp"
 
 namespace tankwright::web::measurements {
+
+namespace {
+
+// A fill's names go onto its label and into the CSV export and the fill
+// log's PDF: characters that break those are refused.
+std::string_view printable(std::string_view text, std::string_view message) {
+  return base::hasControlCharacter(text) ? message : std::string_view();
+}
+
+constexpr std::string_view blenderControl = "blender contains a control character";
+constexpr std::string_view customerControl = "customer contains a control character";
+
+}  // namespace
 
 std::string_view ValidateTimestamp(std::int64_t timestamp) {
   if (timestamp == 0) return "timestamp is required";
@@ -54,7 +68,8 @@ std::string_view validateCreate(const record::Fill& m) {
   for (const auto message :
        {ValidateTimestamp(m.Timestamp), ValidateOxygenHelium(m.Oxygen, m.Helium), ValidateTemperature(m.Temperature),
         ValidatePressure(m.Pressure), ValidateTankPressure(m.TankPressure), ValidateMod(m.Mod),
-        ValidateBlender(m.Blender), ValidateCustomer(m.Customer)}) {
+        ValidateBlender(m.Blender), printable(m.Blender, blenderControl), ValidateCustomer(m.Customer),
+        printable(m.Customer, customerControl)}) {
     if (!message.empty()) return message;
   }
   return {};
@@ -63,7 +78,8 @@ std::string_view validateCreate(const record::Fill& m) {
 std::string_view validateUpdate(const record::Fill& m) {
   if (!m.Id || m.Id->empty()) return "id required for update";
   for (const auto message : {ValidateTankPressure(m.TankPressure), ValidateMod(m.Mod), ValidateBlender(m.Blender),
-                             ValidateCustomer(m.Customer)}) {
+                             printable(m.Blender, blenderControl), ValidateCustomer(m.Customer),
+                             printable(m.Customer, customerControl)}) {
     if (!message.empty()) return message;
   }
   return {};

@@ -24,7 +24,9 @@ std::string_view ValidateBlender(std::string_view blender);
 std::string_view ValidateCustomer(std::string_view customer);
 
 // The checks of a new entry, and of a correction (id, then the four fields
-// it may change), in order; the first failure's message or empty.
+// it may change), in order; the first failure's message or empty. Beyond the
+// single fields' checks, the blender and the customer of a fill may hold no
+// control character (a C0 or C1 control, DEL, U+FFFE, U+FFFF).
 std::string_view validateCreate(const record::Fill& m);
 std::string_view validateUpdate(const record::Fill& m);
 

@@ -138,11 +138,12 @@ TEST_F(CylindersApiTest, ChangesKeepTheSerialUniqueAndAnswerForUnknownIds) {
   change.erase("id");
   EXPECT_EQ(call("PUT", "/api/cylinders", {}, boost::json::serialize(change)).body,
             errorBody("id required for update"));
-  for (const auto* q : {"id=99", "id=abc"}) {
-    w = call("GET", "/api/cylinders", q);
-    EXPECT_EQ(w.status, 404) << q;
-    EXPECT_EQ(w.body, errorBody("cylinder not found"));
-  }
+  w = call("GET", "/api/cylinders", "id=99");
+  EXPECT_EQ(w.status, 404);
+  EXPECT_EQ(w.body, errorBody("cylinder not found"));
+  w = call("GET", "/api/cylinders", "id=abc");
+  EXPECT_EQ(w.status, 400);
+  EXPECT_EQ(w.body, errorBody("id must be an id"));
   for (const auto* method : {"DELETE", "PATCH"}) EXPECT_EQ(call(method, "/api/cylinders").status, 405);
   EXPECT_EQ(call("POST", "/api/cylinders/check").status, 405);
   EXPECT_EQ(call("POST", "/api/cylinders/rules").status, 405);
@@ -195,7 +196,7 @@ TEST_F(CylindersApiTest, CheckOfAFillNow) {
   EXPECT_EQ(call("GET", "/api/cylinders/check", "id=" + id + "&oxygen=40.0&tankPressure=232").body,
             "{\"findings\":[]}\n");
   const std::pair<std::string, std::string> refusals[] = {
-      {"oxygen=32&tankPressure=200", "id must be a number"},
+      {"oxygen=32&tankPressure=200", "id must be an id"},
       {"id=" + id + "&tankPressure=200", "oxygen must be a number"},
       {"id=" + id + "&oxygen=3x&tankPressure=200", "oxygen must be a number"},
       {"id=" + id + "&oxygen=nan&tankPressure=200", "oxygen must be a number"},

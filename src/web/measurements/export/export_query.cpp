@@ -64,7 +64,9 @@ base::Result<ExportQuery> exportQuery(const request::Request& r, std::string_vie
   if (!from) return std::unexpected(from.error());
   const auto to = optionalDay(r, "to");
   if (!to) return std::unexpected(to.error());
-  if (*from && *to && **from > **to) return base::fail(std::string(from_after_to));
+  // Without a to, the period ends today: a from after it is as wrong.
+  const Day last = to->value_or(today());
+  if (*from && **from > last) return base::fail(std::string(from_after_to));
 
   ExportQuery query;
   if (*from) query.range.from = localStart(**from);
@@ -76,7 +78,7 @@ base::Result<ExportQuery> exportQuery(const request::Request& r, std::string_vie
   }
   query.range.search = r.query("q").value_or("");
   query.first = *from;
-  query.last = to->value_or(today());
+  query.last = last;
   query.filename = fmt::format("fillbook_{}_{}.{}", *from ? dayText(**from) : "start", dayText(query.last), extension);
   return query;
 }

@@ -37,9 +37,9 @@ struct ExportQuery {
 inline constexpr std::string_view invalid_date = "invalid date";
 inline constexpr std::string_view from_after_to = "from must not be after to";
 
-// Reads from, to (days in local time, both inclusive, each optional; an empty
-// value counts as missing) and q; the file's name ends in extension. The
-// error is the answer's message.
+// Reads from, to (days in local time, both inclusive, each optional, to
+// today when missing; an empty value counts as missing) and q; the file's
+// name ends in extension. The error is the answer's message.
 base::Result<ExportQuery> exportQuery(const request::Request& r, std::string_view extension = "csv");
 
 }  // namespace tankwright::web::mexport

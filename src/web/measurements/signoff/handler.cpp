@@ -11,6 +11,7 @@
 #include "web/measurements/signoff/history_json.hpp"
 #include "web/measurements/signoff/signature_body.hpp"
 #include "web/measurements/signoff/signature_svg.hpp"
+#include "web/request/row_id.hpp"
 
 namespace tankwright::web::signoff {
 
@@ -69,7 +70,9 @@ response::Response Handler::sign(const request::Request& r) const {
 }
 
 response::Response Handler::image(const request::Request& r) const {
-  auto found = store->trail().GetSignature(r.query("id").value_or(""));
+  const auto id = r.query("id").value_or("");
+  if (!request::parseId(id)) return response::ErrorJSON(400, request::invalid_id);
+  auto found = store->trail().GetSignature(id);
   if (!found) return failed("read failed", found.error());
   if (!*found) return response::ErrorJSON(404, "signature not found");
   response::Response w;
@@ -80,7 +83,9 @@ response::Response Handler::image(const request::Request& r) const {
 
 response::Response Handler::HandleHistory(const request::Request& r) const {
   if (r.method != "GET") return response::Status(405);
-  auto revisions = store->trail().ListRevisions(r.query("id").value_or(""));
+  const auto id = r.query("id").value_or("");
+  if (!request::parseId(id)) return response::ErrorJSON(400, request::invalid_id);
+  auto revisions = store->trail().ListRevisions(id);
   if (!revisions) return failed("read failed", revisions.error());
   if (!*revisions) return response::ErrorJSON(404, "measurement not found");
   response::Response w;

@@ -8,8 +8,11 @@
 #include <boost/algorithm/string/trim.hpp>
 #include <boost/json.hpp>
 
+#include "base/text_checks.hpp"
 #include "base/utf8.hpp"
+#include "web/measurements/signoff/signature_svg.hpp"
 #include "web/request/json_body.hpp"
+#include "web/request/row_id.hpp"
 
 namespace tankwright::web::signoff {
 
@@ -82,14 +85,25 @@ std::expected<SignatureBody, std::string_view> readSignature(std::string_view bo
   if (!strokes) return std::unexpected(request::invalid_json);
   v.Id = id.value_or("");
   if (v.Id.empty()) return std::unexpected("id is required");
+  if (!request::parseId(v.Id)) return std::unexpected(request::invalid_id);
   boost::algorithm::trim(v.Name);
-  if (v.Name.empty()) return std::unexpected("name is required");
+  // A name nobody can read (blanks, zero-width characters) is no name.
+  if (base::isInvisible(v.Name)) return std::unexpected("name is required");
   if (!fits(v.Name, 40)) return std::unexpected("name must not exceed 40 characters");
+  // Kept with the record and shown in its SVG, CSV and PDF, which such
+  // characters would break.
+  if (base::hasControlCharacter(v.Name)) return std::unexpected("name contains a control character");
   boost::algorithm::trim(v.Certification);
   if (!fits(v.Certification, 40)) return std::unexpected("certification must not exceed 40 characters");
+  if (base::hasControlCharacter(v.Certification)) {
+    return std::unexpected("certification contains a control character");
+  }
   v.Width = width;
   v.Height = height;
   if (!(v.Width > 0 && v.Height > 0)) return std::unexpected("width and height must be positive");
+  if (v.Width < minFieldSize || v.Width > maxFieldSize || v.Height < minFieldSize || v.Height > maxFieldSize) {
+    return std::unexpected("width and height must be between 1 and 10000");
+  }
   if (!pointsOk) return std::unexpected("each point must be two finite numbers");
   v.Strokes = std::move(*strokes);
   if (v.Strokes.size() > maxStrokes) return std::unexpected("signature has more than 50 strokes");
@@ -99,6 +113,7 @@ std::expected<SignatureBody, std::string_view> readSignature(std::string_view bo
   if (std::ranges::none_of(v.Strokes, [](const Stroke& s) { return s.size() >= 2; })) {
     return std::unexpected("signature needs a stroke of two points");
   }
+  if (drawnSpan(v) < minDrawnSpan) return std::unexpected("signature is too small");
   return v;
 }
 

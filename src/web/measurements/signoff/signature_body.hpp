@@ -25,6 +25,12 @@ struct SignatureBody {
 };
 
 inline constexpr std::size_t maxBodyBytes = 64 * 1024;
+// The field's size, each way: from a pixel to far beyond any screen.
+inline constexpr double minFieldSize = 1;
+inline constexpr double maxFieldSize = 10000;
+// How far a drawing must reach, scaled into the signature's box, across or
+// down: less is a dot or a tap, not a signature.
+inline constexpr double minDrawnSpan = 10;
 inline constexpr std::size_t maxStrokes = 50;
 inline constexpr std::size_t maxPoints = 5000;
 

@@ -17,6 +17,10 @@ inline constexpr double boxHeight = 100;
 // compact SVG path data: "M12.5 40L13 41.5…" a stroke, one decimal.
 std::string pathData(const SignatureBody& signature);
 
+// How far the drawing reaches in the box: the larger of its width and its
+// height there (0 for no point at all).
+double drawnSpan(const SignatureBody& signature);
+
 // The signature as an SVG image, titled with the diver's name and the time
 // of signing.
 std::string svgDocument(std::string_view path, std::string_view title);
