@@ -160,7 +160,10 @@ base::Result<bool> Writes::correctFill(std::string_view id, const Correction& co
   if (!*before) return base::fail("measurement not found");
   auto linkBefore = link(id);
   if (!linkBefore) return std::unexpected(linkBefore.error());
-  const auto changed = changes(**before, correction, *linkBefore, cylinder);
+  // The entry's own cylinder again keeps the link as it was stamped.
+  const bool relink = cylinder && !(*linkBefore && (*linkBefore)->CylinderId == cylinder->CylinderId);
+  const std::optional<CylinderLink> newLink = relink ? cylinder : std::nullopt;
+  const auto changed = changes(**before, correction, *linkBefore, newLink);
   if (changed.empty()) return false;
 
   auto update = saver->db.prepare_kept(
@@ -172,8 +175,8 @@ base::Result<bool> Writes::correctFill(std::string_view id, const Correction& co
   update->bind(3, correction.Customer);
   update->bind(4, id);
   if (auto done = update->step(); !done) return std::unexpected(done.error());
-  if (cylinder) {
-    if (auto linked = linkCylinder(id, *cylinder); !linked) return std::unexpected(linked.error());
+  if (newLink) {
+    if (auto linked = linkCylinder(id, *newLink); !linked) return std::unexpected(linked.error());
   }
   if (auto kept = saver->writeRevision("revisions", "measurement_id", std::stoll(std::string(id)), stamp, changed);
       !kept) {

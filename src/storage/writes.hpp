@@ -37,7 +37,8 @@ class Writes {
 
   // A new entry, with the cylinder it was filled into; its id comes back.
   base::Result<std::string> addFill(const Measurement& fill, const std::optional<CylinderLink>& cylinder);
-  // Changes an existing entry and, when one is given, its cylinder; when that
+  // Changes an existing entry and, when another one is given, its cylinder
+  // (its own cylinder again leaves the link as it was stamped); when that
   // changes a value, writes the revision (when, from where, each field old
   // and new). Whether anything changed comes back.
   base::Result<bool> correctFill(std::string_view id, const Correction& correction,
