@@ -33,7 +33,8 @@ Saver& sharedSaver() {
 }
 
 void list(benchmark::State& state, Saver& saver, std::int64_t offset, const std::string& search) {
-  auto page = saver.ListMeasurements({.limit = 20, .offset = offset, .search = search});
+  auto page = saver.ListMeasurements(
+      {.limit = 20, .offset = offset, .search = search, .cylinder = {}, .withCylinder = false, .withSignature = false});
   if (!page || page->items.size() != 20) state.SkipWithError("unexpected page");
   benchmark::DoNotOptimize(page);
 }

@@ -55,9 +55,10 @@ TEST_F(ListTotalsTest, TotalsFollowEveryKindOfChange) {
       {"our new entry", [&] { ASSERT_TRUE(test::addEntry(*store, entry("Mueller", "Ann"))); }, 3, 2},
       {"our correction of a name",
        [&] {
-         auto m = entry("Bob", "Mumm");
-         m.Id = "2";
-         ASSERT_TRUE(test::addEntry(*store, m));
+         const auto bob = entry("Bob", "Weber");
+         ASSERT_TRUE(test::correctEntry(
+             *store, "2",
+             {.TankPressure = bob.TankPressure, .Mod = bob.Mod, .Blender = bob.Blender, .Customer = "Mumm"}));
        },
        3, 3},
       {"a name changed elsewhere", [&] { elsewhere("UPDATE measurements SET customer = 'Ann' WHERE id = 1"); }, 3, 2},

@@ -34,14 +34,10 @@ TEST_F(MeasurementsTest, StoresRoundedThirtyTwoBitValuesAndReadsThemBack) {
   EXPECT_EQ(page->items[1].TankPressure, 0);  // column default
 }
 
-TEST_F(MeasurementsTest, UpdateChangesOnlyTheFourUserFields) {
+TEST_F(MeasurementsTest, ACorrectionChangesOnlyTheFourUserFields) {
   ASSERT_TRUE(test::addEntry(*store, entry(100, "Ann", "Bob")));
-  auto changed = entry(999, "Cleo", "Dan");
-  changed.Id = "1";
-  changed.Oxygen = 50;
-  changed.TankPressure = 230;
-  changed.Mod = 21;
-  ASSERT_TRUE(test::addEntry(*store, changed));
+  ASSERT_EQ(test::correctEntry(*store, "1", {.TankPressure = 230, .Mod = 21, .Blender = "Cleo", .Customer = "Dan"}),
+            true);
   auto got = store->fills().GetMeasurement("1");
   ASSERT_TRUE(got && *got);
   auto expected = entry(100, "Cleo", "Dan");
@@ -50,9 +46,8 @@ TEST_F(MeasurementsTest, UpdateChangesOnlyTheFourUserFields) {
   expected.Mod = 21;
   EXPECT_EQ(**got, expected);
 
-  auto missing = entry(1, "X");
-  missing.Id = "9999";
-  EXPECT_TRUE(test::addEntry(*store, missing));
+  // Nothing to correct: refused, and nothing is written.
+  EXPECT_FALSE(test::correctEntry(*store, "9999", {.TankPressure = 230, .Mod = 21, .Blender = "X", .Customer = ""}));
   EXPECT_EQ(query("SELECT count(*) FROM measurements"), "1");
 }
 

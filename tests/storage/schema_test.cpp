@@ -33,8 +33,8 @@ TEST_F(SchemaTest, FirstStartCreatesDirectoryTablesIndexesAndDefaults) {
             "CREATE TABLE settings (\n\t\t\tkey TEXT PRIMARY KEY,\n\t\t\tvalue TEXT NOT NULL\n\t\t)");
   EXPECT_EQ(query("SELECT group_concat(name, ',') FROM (SELECT name FROM sqlite_master "
                   "WHERE type = 'index' AND name NOT LIKE 'sqlite_%' ORDER BY name)"),
-            "idx_fill_cylinders_cylinder,idx_measurements_search,idx_measurements_timestamp,idx_revisions_measurement,"
-            "idx_settings");
+            "idx_cylinder_revisions_cylinder,idx_cylinders_serial_key,idx_fill_cylinders_cylinder,"
+            "idx_measurements_search,idx_measurements_timestamp,idx_revisions_measurement,idx_settings");
   EXPECT_EQ(query("SELECT group_concat(key || '=' || value, ',') FROM (SELECT * FROM settings ORDER BY rowid)"),
             "language=de,serial_port=/dev/ttyACM0,printer=,printer_footer=,label_width=100,label_height=160,"
             "default_blender=");

@@ -22,6 +22,20 @@ inline base::Result<std::string> addEntry(storage::Storage& store, const storage
   return id;
 }
 
+// Corrects entry id's four values as the fill book does (no cylinder).
+inline base::Result<bool> correctEntry(storage::Storage& store, const std::string& id,
+                                       const storage::Correction& correction) {
+  bool changed = false;
+  auto written = store.database().Write([&](storage::Writes& writes) -> base::Result<storage::Ending> {
+    auto done = writes.correctFill(id, correction, std::nullopt, {.Time = 1, .Address = "192.0.2.1"});
+    if (!done) return std::unexpected(done.error());
+    changed = *done;
+    return storage::Ending::commit;
+  });
+  if (!written) return std::unexpected(written.error());
+  return changed;
+}
+
 // A page of the log's entries alone, as a test compares them.
 struct EntryPage {
   std::vector<storage::Measurement> items;
@@ -30,7 +44,12 @@ struct EntryPage {
 
 inline base::Result<EntryPage> listEntries(storage::Storage& store, std::int64_t limit, std::int64_t offset,
                                            const std::string& search) {
-  auto page = store.fills().ListMeasurements({.limit = limit, .offset = offset, .search = search});
+  auto page = store.fills().ListMeasurements({.limit = limit,
+                                                .offset = offset,
+                                                .search = search,
+                                                .cylinder = std::nullopt,
+                                                .withCylinder = false,
+                                                .withSignature = false});
   if (!page) return std::unexpected(page.error());
   EntryPage entries{.items = {}, .total = page->total};
   for (auto& fill : page->items) entries.items.push_back(std::move(fill.Entry));

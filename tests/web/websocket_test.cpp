@@ -100,6 +100,7 @@ TEST_F(ServerTest, EventsInTheirWireFormAndNothingAtConnect) {
   m.Timestamp = 1;
   m.Blender = "Ann";
   ASSERT_TRUE(test::addEntry(*store, m));
+  store->NotifyMeasurementUpdate();
   // Copies of the reading published while waiting may come first.
   auto next = read_message(*ws2, 10s);
   while (next == sample) next = read_message(*ws2, 10s);

@@ -118,7 +118,7 @@ TEST_F(CylindersApiTest, ChangesKeepTheSerialUniqueAndAnswerForUnknownIds) {
   const auto id = add(validCylinder("A-1"));
   add(validCylinder("B-2"));
   EXPECT_EQ(post(validCylinder("a-1")).status, 409);
-  EXPECT_EQ(post(validCylinder("a-1")).body, errorBody("a cylinder with this serial number exists"));
+  EXPECT_EQ(post(validCylinder("a-1")).body, errorBody("a cylinder with this serial number exists: A-1"));
 
   auto change = validCylinder("b-2");
   change["id"] = id;
