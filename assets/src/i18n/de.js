@@ -211,6 +211,7 @@ export default {
     monthPlaceholder: 'JJJJ-MM',
     dayPlaceholder: 'JJJJ-MM-TT',
     serialExists: 'Eine Flasche mit dieser Seriennummer gibt es schon',
+    serialExistsAs: 'Eine Flasche mit dieser Seriennummer gibt es schon: {serial}',
   },
   cylinderRevisions: {
     title: 'Änderungen',

@@ -210,6 +210,7 @@ export default {
     monthPlaceholder: 'YYYY-MM',
     dayPlaceholder: 'YYYY-MM-DD',
     serialExists: 'A cylinder with this serial number exists',
+    serialExistsAs: 'A cylinder with this serial number exists: {serial}',
   },
   cylinderRevisions: {
     title: 'Changes',

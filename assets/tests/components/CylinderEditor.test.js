@@ -142,6 +142,23 @@ describe('adding', () => {
     expect(wrapper.find('.error-message').text()).toBe('Der Server hat abgelehnt: hydro due must be a month YYYY-MM')
     expect(wrapper.emitted('close')).toBeUndefined()
   })
+
+  it.each([
+    ['a new cylinder', 'en-US', { serial: 'zr 4711' }, 'POST', 'A cylinder with this serial number exists: ZR-4711'],
+    ['a changed one', 'de-DE', { cylinder: stored }, 'PUT', 'Eine Flasche mit dieser Seriennummer gibt es schon: ZR-4711'],
+  ])('names the cylinder that holds the serial as it is registered, for %s', async (_, locale, props, method, expected) => {
+    routes[`${method} /api/cylinders`] = () =>
+      jsonResponse(409, { status: 'error', error: 'a cylinder with this serial number exists: ZR-4711' })
+    app.i18n.global.locale.value = locale
+    const wrapper = await openEditor(props)
+    await fillRequired(wrapper)
+    await wrapper.find('#cylinder-serial').setValue('zr 4711')
+    await wrapper.find('form').trigger('submit')
+    await flushPromises()
+    expect(sent()[0].method).toBe(method)
+    expect(wrapper.find('.field-error').text()).toBe(expected)
+    expect(wrapper.find('.error-message').exists()).toBe(false)
+  })
 })
 
 describe('changing', () => {
