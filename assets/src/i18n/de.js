@@ -248,6 +248,7 @@ export default {
   cylinderFills: {
     title: 'Füllungen der Flasche {serial}',
     none: 'Noch keine Füllungen',
+    filledAs: 'gefüllt als {serial}',
   },
   measurementExport: {
     title: 'Füllbuch exportieren',

@@ -247,6 +247,7 @@ export default {
   cylinderFills: {
     title: 'Fills of cylinder {serial}',
     none: 'No fills yet',
+    filledAs: 'filled as {serial}',
   },
   measurementExport: {
     title: 'Export Blender Log',
