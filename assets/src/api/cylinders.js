@@ -1,4 +1,4 @@
-import { getJson, objectsOf, postFile, sendJson } from './request.js'
+import { getJson, getRevisions, objectsOf, postFile, sendJson } from './request.js'
 
 // The cylinder register's requests. Every one rejects with a RequestError when the
 // server refuses it.
@@ -15,6 +15,9 @@ export async function listCylinders({ q = '', limit, offset = 0 }) {
 
 // One cylinder by its id.
 export const fetchCylinder = (id) => getJson(`/api/cylinders?${new URLSearchParams({ id })}`)
+
+// The changes of cylinder id in the register, oldest first.
+export const fetchCylinderHistory = (id) => getRevisions(`/api/cylinders/history?${new URLSearchParams({ id })}`)
 
 // Stores a new cylinder (without id) or changes one; resolves with the stored cylinder.
 export async function saveCylinder(cylinder) {

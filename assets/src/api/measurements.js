@@ -1,4 +1,4 @@
-import { getJson, objectsOf, sendJson } from './request.js'
+import { getRevisions, sendJson } from './request.js'
 
 // The fill book's record of an entry: the diver's signature and the corrections. Requests
 // reject with a RequestError when the server refuses them.
@@ -10,8 +10,5 @@ export const signMeasurement = (signature) => sendJson('/api/measurements/signat
 // The signature as an SVG image, for an <img>.
 export const signatureUrl = (id) => `/api/measurements/signature?${new URLSearchParams({ id })}`
 
-// The corrections of entry id, oldest first: [{ time, address, changes: [{ field, from, to }] }].
-export async function fetchRevisions(id) {
-  const answer = await getJson(`/api/measurements/history?${new URLSearchParams({ id })}`)
-  return objectsOf(answer.revisions).map((revision) => ({ ...revision, changes: objectsOf(revision.changes) }))
-}
+// The corrections of entry id, oldest first.
+export const fetchRevisions = (id) => getRevisions(`/api/measurements/history?${new URLSearchParams({ id })}`)

@@ -39,6 +39,12 @@ export async function getJson(url) {
   return (await send(url, {}, 200)).body
 }
 
+// The revisions of a history answer, oldest first: [{ time, address, changes: [{ field, from, to }] }].
+export async function getRevisions(url) {
+  const answer = await getJson(url)
+  return objectsOf(answer.revisions).map((revision) => ({ ...revision, changes: objectsOf(revision.changes) }))
+}
+
 // Sends one JSON request and resolves with the answer's object.
 export async function sendJson(url, method, payload, expectedStatus) {
   return (await sendJsonForAnswer(url, method, payload, expectedStatus)).body

@@ -80,6 +80,7 @@ export default {
       customer: 'Kunde',
       cylinder: 'Flasche',
       metres: 'm',
+      litres: 'l',
     },
     placeholders: {
       oxygenPlaceholder: 'Sauerstoff in %',
@@ -150,6 +151,8 @@ export default {
     change: '{field} {from} → {to}',
     changeIn: '{field} {from} → {to} {unit}',
     noCylinder: 'keine',
+    yes: 'ja',
+    no: 'nein',
     failed: 'Die Korrekturen konnten nicht geladen werden',
   },
   findings: {
@@ -208,6 +211,13 @@ export default {
     monthPlaceholder: 'JJJJ-MM',
     dayPlaceholder: 'JJJJ-MM-TT',
     serialExists: 'Eine Flasche mit dieser Seriennummer gibt es schon',
+    serialExistsAs: 'Eine Flasche mit dieser Seriennummer gibt es schon: {serial}',
+  },
+  cylinderRevisions: {
+    title: 'Änderungen',
+    capacity: 'Volumen',
+    workingPressure: 'Betriebsdruck',
+    failed: 'Die Änderungen konnten nicht geladen werden',
   },
   cylinderImport: {
     title: 'Flaschen importieren',
@@ -238,6 +248,7 @@ export default {
   cylinderFills: {
     title: 'Füllungen der Flasche {serial}',
     none: 'Noch keine Füllungen',
+    filledAs: 'gefüllt als {serial}',
   },
   measurementExport: {
     title: 'Füllbuch exportieren',

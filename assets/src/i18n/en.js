@@ -80,6 +80,7 @@ export default {
       customer: 'Customer',
       cylinder: 'Cylinder',
       metres: 'm',
+      litres: 'l',
     },
     placeholders: {
       oxygenPlaceholder: 'Oxygen in %',
@@ -149,6 +150,8 @@ export default {
     change: '{field} {from} → {to}',
     changeIn: '{field} {from} → {to} {unit}',
     noCylinder: 'none',
+    yes: 'yes',
+    no: 'no',
     failed: 'The corrections could not be loaded',
   },
   findings: {
@@ -207,6 +210,13 @@ export default {
     monthPlaceholder: 'YYYY-MM',
     dayPlaceholder: 'YYYY-MM-DD',
     serialExists: 'A cylinder with this serial number exists',
+    serialExistsAs: 'A cylinder with this serial number exists: {serial}',
+  },
+  cylinderRevisions: {
+    title: 'Changes',
+    capacity: 'Capacity',
+    workingPressure: 'Working pressure',
+    failed: 'The changes could not be loaded',
   },
   cylinderImport: {
     title: 'Import cylinders',
@@ -237,6 +247,7 @@ export default {
   cylinderFills: {
     title: 'Fills of cylinder {serial}',
     none: 'No fills yet',
+    filledAs: 'filled as {serial}',
   },
   measurementExport: {
     title: 'Export Blender Log',

@@ -142,6 +142,23 @@ describe('adding', () => {
     expect(wrapper.find('.error-message').text()).toBe('Der Server hat abgelehnt: hydro due must be a month YYYY-MM')
     expect(wrapper.emitted('close')).toBeUndefined()
   })
+
+  it.each([
+    ['a new cylinder', 'en-US', { serial: 'zr 4711' }, 'POST', 'A cylinder with this serial number exists: ZR-4711'],
+    ['a changed one', 'de-DE', { cylinder: stored }, 'PUT', 'Eine Flasche mit dieser Seriennummer gibt es schon: ZR-4711'],
+  ])('names the cylinder that holds the serial as it is registered, for %s', async (_, locale, props, method, expected) => {
+    routes[`${method} /api/cylinders`] = () =>
+      jsonResponse(409, { status: 'error', error: 'a cylinder with this serial number exists: ZR-4711' })
+    app.i18n.global.locale.value = locale
+    const wrapper = await openEditor(props)
+    await fillRequired(wrapper)
+    await wrapper.find('#cylinder-serial').setValue('zr 4711')
+    await wrapper.find('form').trigger('submit')
+    await flushPromises()
+    expect(sent()[0].method).toBe(method)
+    expect(wrapper.find('.field-error').text()).toBe(expected)
+    expect(wrapper.find('.error-message').exists()).toBe(false)
+  })
 })
 
 describe('changing', () => {
@@ -171,5 +188,79 @@ describe('changing', () => {
     answer.resolve(jsonResponse(200, stored))
     await flushPromises()
     expect(sent()).toHaveLength(1)
+  })
+})
+
+describe('the changes of a cylinder', () => {
+  const time = Date.UTC(2026, 11, 17, 15, 2) / 1000
+  const history = {
+    revisions: [
+      { time, address: '192.168.1.23', changes: [{ field: 'hydroDue', from: '2026-03', to: '2031-03' }] },
+      {
+        time: time + 60,
+        address: '192.168.1.24',
+        changes: [
+          { field: 'serial', from: 'zr 4711', to: '12345' },
+          { field: 'oxygenCleanSince', from: '', to: '2026-02-01' },
+        ],
+      },
+    ],
+  }
+  const historyUrls = () => requests.filter((r) => r.url.startsWith('/api/cylinders/history')).map((r) => r.url)
+  const lines = (wrapper) => wrapper.findAll('.revisions li').map((li) => li.text())
+
+  it('stand under the form of a cylinder being changed, one line each, in the page language', async () => {
+    routes['GET /api/cylinders/history'] = () => jsonResponse(200, history)
+    const wrapper = await openEditor({ cylinder: stored })
+    expect(historyUrls()).toEqual(['/api/cylinders/history?id=3'])
+    expect(wrapper.find('.revisions h3').text()).toBe('Changes')
+    expect(lines(wrapper)).toEqual([
+      '12/17/2026 3:02 PM – Hydro due 03/2026 → 03/2031, from 192.168.1.23',
+      '12/17/2026 3:03 PM – Serial number zr 4711 → 12345; Oxygen clean since — → 02/01/2026, from 192.168.1.24',
+    ])
+    expect(wrapper.find('.revisions').element.previousElementSibling.classList.contains('modal-layout')).toBe(true)
+
+    app.i18n.global.locale.value = 'de-DE'
+    await flushPromises()
+    expect(wrapper.find('.revisions h3').text()).toBe('Änderungen')
+    expect(lines(wrapper)).toEqual([
+      '17.12.2026 15:02 – Hydro fällig 03/2026 → 03/2031, von 192.168.1.23',
+      '17.12.2026 15:03 – Seriennummer zr 4711 → 12345; Sauerstoffrein seit — → 01.02.2026, von 192.168.1.24',
+    ])
+  })
+
+  it('are read again when the editor opens again, so that a change just saved is among them', async () => {
+    let answer = { revisions: history.revisions.slice(0, 1) }
+    routes['GET /api/cylinders/history'] = () => jsonResponse(200, answer)
+    const wrapper = await openEditor({ cylinder: stored })
+    await wrapper.find('#cylinder-notes').setValue('Ventil getauscht')
+    await wrapper.find('form').trigger('submit')
+    await flushPromises()
+    expect(wrapper.emitted('close')).toHaveLength(1)
+
+    const saved = { time, address: '192.168.1.23', changes: [{ field: 'notes', from: '', to: 'Ventil getauscht' }] }
+    answer = { revisions: [...answer.revisions, saved] }
+    await wrapper.setProps({ showDialog: false })
+    await wrapper.setProps({ showDialog: true })
+    await flushPromises()
+    expect(historyUrls()).toHaveLength(2)
+    expect(lines(wrapper)[1]).toBe('12/17/2026 3:02 PM – Notes — → Ventil getauscht, from 192.168.1.23')
+  })
+
+  it('are left out for a cylinder without any, and said to be missing when they cannot be read', async () => {
+    routes['GET /api/cylinders/history'] = () => jsonResponse(200, { revisions: [] })
+    const plain = await openEditor({ cylinder: stored })
+    expect(plain.find('.revisions').exists()).toBe(false)
+    expect(plain.find('.revisions-failed').exists()).toBe(false)
+    plain.unmount()
+
+    routes['GET /api/cylinders/history'] = () => jsonResponse(404, { status: 'error', error: 'cylinder not found' })
+    const failed = await openEditor({ cylinder: stored })
+    expect(failed.find('.revisions-failed').text()).toBe('The changes could not be loaded')
+  })
+
+  it('are not asked for a new cylinder', async () => {
+    await openEditor({ serial: '12345' })
+    expect(historyUrls()).toEqual([])
   })
 })
