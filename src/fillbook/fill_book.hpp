@@ -1,6 +1,7 @@
 #pragma once
 
 #include <chrono>
+#include <functional>
 #include <cstdint>
 #include <string>
 #include <string_view>
@@ -71,6 +72,9 @@ class FillBook {
                                                  std::chrono::year_month_day day) const;
 
  private:
+  // Saves a cylinder with save (its id comes back) and reads it back judged
+  // for today, in one transaction.
+  Outcome<JudgedCylinder> saveCylinder(const std::function<Outcome<std::int64_t>(storage::Writes&)>& save) const;
   // Runs change in one transaction; a refusal it sets takes everything back.
   Outcome<> write(const std::function<Outcome<storage::Ending>(storage::Writes&)>& change) const;
 

@@ -9,8 +9,14 @@ namespace {
 
 Refusal failed(const base::Error& error) { return Refusal{500, error.message()}; }
 
-Refusal serialTaken(const cylinders::Cylinder& registered) {
-  return Refusal{409, "a cylinder with this serial number exists: " + registered.Serial};
+// A serial whose key another cylinder holds is that cylinder's.
+Outcome<> serialFree(storage::Writes& writes, const cylinders::Cylinder& cylinder) {
+  auto same = writes.cylinderByKey(cylinders::serialKey(cylinder.Serial));
+  if (!same) return std::unexpected(failed(same.error()));
+  if (*same && (*same)->Id != cylinder.Id) {
+    return std::unexpected(Refusal{409, "a cylinder with this serial number exists: " + (*same)->Serial});
+  }
+  return {};
 }
 
 // The cylinder as stored, judged for today by the rules read with it.
@@ -40,35 +46,33 @@ cylinders::Cylinder merged(const cylinders::Cylinder& row, const cylinders::Cyli
 }  // namespace
 
 Outcome<JudgedCylinder> FillBook::Register(cylinders::Cylinder cylinder) const {
-  JudgedCylinder stored;
-  auto written = write([&](storage::Writes& writes) -> Outcome<storage::Ending> {
-    auto same = writes.cylinderByKey(cylinders::serialKey(cylinder.Serial));
-    if (!same) return std::unexpected(failed(same.error()));
-    if (*same) return std::unexpected(serialTaken(**same));
+  return saveCylinder([&](storage::Writes& writes) -> Outcome<std::int64_t> {
+    if (auto free = serialFree(writes, cylinder); !free) return std::unexpected(free.error());
     auto added = writes.addCylinder(cylinder, now());
     if (!added) return std::unexpected(failed(added.error()));
-    auto read = readBack(writes, *added);
-    if (!read) return std::unexpected(read.error());
-    stored = std::move(*read);
-    return storage::Ending::commit;
+    return *added;
   });
-  if (!written) return std::unexpected(written.error());
-  storage->NotifyMeasurementUpdate();
-  return stored;
 }
 
 Outcome<JudgedCylinder> FillBook::Change(cylinders::Cylinder cylinder, const Actor& actor) const {
-  JudgedCylinder stored;
-  auto written = write([&](storage::Writes& writes) -> Outcome<storage::Ending> {
+  return saveCylinder([&](storage::Writes& writes) -> Outcome<std::int64_t> {
     auto existing = writes.cylinder(*cylinder.Id);
     if (!existing) return std::unexpected(failed(existing.error()));
     if (!*existing) return std::unexpected(Refusal{404, "cylinder not found"});
-    auto same = writes.cylinderByKey(cylinders::serialKey(cylinder.Serial));
-    if (!same) return std::unexpected(failed(same.error()));
-    if (*same && (*same)->Id != cylinder.Id) return std::unexpected(serialTaken(**same));
+    if (auto free = serialFree(writes, cylinder); !free) return std::unexpected(free.error());
     auto changed = writes.changeCylinder(cylinder, {.Time = now(), .Address = actor.address});
     if (!changed) return std::unexpected(failed(changed.error()));
-    auto read = readBack(writes, *cylinder.Id);
+    return *cylinder.Id;
+  });
+}
+
+Outcome<JudgedCylinder> FillBook::saveCylinder(
+    const std::function<Outcome<std::int64_t>(storage::Writes&)>& save) const {
+  JudgedCylinder stored;
+  auto written = write([&](storage::Writes& writes) -> Outcome<storage::Ending> {
+    auto id = save(writes);
+    if (!id) return std::unexpected(id.error());
+    auto read = readBack(writes, *id);
     if (!read) return std::unexpected(read.error());
     stored = std::move(*read);
     return storage::Ending::commit;

@@ -4,23 +4,14 @@
 
 #include "base/calendar.hpp"
 #include "cylinders/finding_words.hpp"
+#include "support/cylinder.hpp"
 
 namespace tankwright::cylinders {
 namespace {
 
 using namespace std::chrono;
 
-Cylinder cylinder() {
-  Cylinder c;
-  c.Serial = "12345";
-  c.Capacity = 12;
-  c.WorkingPressure = 232;
-  c.Material = "steel";
-  c.HydroDue = 2029y / May;
-  c.InspectionDue = 2027y / November;
-  c.OxygenCleanSince = 2026y / February / 1d;
-  return c;
-}
+Cylinder cylinder() { return test::cylinder("12345", ""); }
 
 year_month_day day(std::string_view text) { return *base::parseDay(text); }
 
