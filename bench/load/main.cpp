@@ -327,6 +327,13 @@ void runRound(const Options& options, const std::filesystem::path& templateDb, R
   }
   std::this_thread::sleep_for(500ms);
   recordMemory(results, server, "idle", "<= 8192 KiB");
+  // Most of it is pages of the program file and the libraries, mapped as
+  // start-up and the first request touched their code; the rest is the
+  // program's own memory (heap, stacks, relocated data).
+  if (const auto idle = server.memory()) {
+    results.record("VmRSS idle: RssAnon", "KiB", static_cast<double>(idle->anonKiB));
+    results.record("VmRSS idle: RssFile", "KiB", static_cast<double>(idle->fileKiB));
+  }
 
   // Right after start, so that the peak it leaves is its own.
   const auto exported = measureExport(server, port, options.entries);
