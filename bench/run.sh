@@ -26,7 +26,8 @@ echo "== micro-benchmarks (median of $rounds repetitions)"
 
 echo "== load on the real program"
 load=("$build_dir/bench/tankwright_load" --binary="$build_dir/src/tankwright"
-      --post-script=bench/post_measurement.lua --sign-script=bench/sign_measurement.lua --rounds="$rounds")
+      --post-script=bench/post_measurement.lua --sign-script=bench/sign_measurement.lua
+      --search-script=bench/search_cylinders.lua --rounds="$rounds")
 # The program listens on all interfaces; in a network namespace of its own
 # only loopback exists, so nothing outside the machine can reach it.
 if unshare --net true 2>/dev/null && command -v ip >/dev/null; then

@@ -46,6 +46,7 @@ struct Options {
   std::string binary;
   std::string postScript;  // wrk Lua script for POST /api/measurements; no POST figure without it
   std::string signScript;  // the same for POST /api/measurements/signature
+  std::string searchScript;  // the register's search, each request answered afresh
   std::string nginx = "/usr/sbin/nginx";
   int rounds = 5;
   int entries = 100000;
@@ -135,6 +136,7 @@ bool parseOptions(int argc, char** argv, Options& options) {
     if (name == "binary") options.binary = value;
     else if (name == "post-script") options.postScript = value;
     else if (name == "sign-script") options.signScript = value;
+    else if (name == "search-script") options.searchScript = value;
     else if (name == "nginx") options.nginx = value;
     else if (name == "wrk") options.wrk.program = value;
     else if (name == "rounds") ok = integer(value, options.rounds);
@@ -325,6 +327,13 @@ void runRound(const Options& options, const std::filesystem::path& templateDb, R
   }
   std::this_thread::sleep_for(500ms);
   recordMemory(results, server, "idle", "<= 8192 KiB");
+  // Most of it is pages of the program file and the libraries, mapped as
+  // start-up and the first request touched their code; the rest is the
+  // program's own memory (heap, stacks, relocated data).
+  if (const auto idle = server.memory()) {
+    results.record("VmRSS idle: RssAnon", "KiB", static_cast<double>(idle->anonKiB));
+    results.record("VmRSS idle: RssFile", "KiB", static_cast<double>(idle->fileKiB));
+  }
 
   // Right after start, so that the peak it leaves is its own.
   const auto exported = measureExport(server, port, options.entries);
@@ -357,8 +366,14 @@ void runRound(const Options& options, const std::filesystem::path& templateDb, R
          us);
     recordMemory(results, server, "after the list load");
     rate(results, options, "GET /api/cylinders?limit=20 (10,000 cylinders)", base + "/api/cylinders?limit=20", us);
-    rate(results, options, "GET /api/cylinders?limit=20&q=koch (1,000 of 10,000)", base + "/api/cylinders?limit=20&q=koch",
-         us, "<= 100 us");
+    // The same request again and again is answered from the kept pages;
+    // the search's own price is that of a new search text.
+    rate(results, options, "GET /api/cylinders?limit=20&q=koch (1,000 of 10,000), repeated",
+         base + "/api/cylinders?limit=20&q=koch", us);
+    if (!options.searchScript.empty()) {
+      rate(results, options, "GET /api/cylinders?limit=20&q=koch (1,000 of 10,000), each afresh",
+           base + "/api/cylinders", us, "<= 100 us", options.searchScript);
+    }
     rate(results, options, "GET /api/cylinders/check", base + "/api/cylinders/check?id=5000&oxygen=32&tankPressure=200",
          us, "<= 50 us");
     recordMemory(results, server, "after the register load");
@@ -425,7 +440,8 @@ int main(int argc, char** argv) {
   Options options;
   if (!parseOptions(argc, argv, options)) {
     std::cerr << "usage: tankwright_load --binary=PATH [--post-script=post_measurement.lua]\n"
-                 "         [--sign-script=sign_measurement.lua] [--rounds=5]\n"
+                 "         [--sign-script=sign_measurement.lua] [--search-script=search_cylinders.lua]\n"
+                 "         [--rounds=5]\n"
                  "         [--entries=100000] [--clients=200,1000] [--readings=200] [--readings-per-second=20]\n"
                  "         [--nginx=/usr/sbin/nginx] [--wrk=wrk] [--wrk-seconds=3] [--wrk-connections=16]\n"
                  "         [--slow-clients=1000] [--slow-seconds=35] [--skip-rates] [--skip-slow]\n";

@@ -34,6 +34,10 @@ std::optional<Memory> ServerProcess::memory() const {
       found = true;
     } else if (name == "VmHWM:") {
       memory.hwmKiB = kib;
+    } else if (name == "RssAnon:") {
+      memory.anonKiB = kib;
+    } else if (name == "RssFile:") {
+      memory.fileKiB = kib;
     }
   }
   if (!found) return std::nullopt;

@@ -10,8 +10,10 @@
 namespace tankwright::bench {
 
 struct Memory {
-  long rssKiB = 0;  // VmRSS
-  long hwmKiB = 0;  // VmHWM: the peak of VmRSS so far
+  long rssKiB = 0;   // VmRSS
+  long hwmKiB = 0;   // VmHWM: the peak of VmRSS so far
+  long anonKiB = 0;  // RssAnon: the part of VmRSS that is the program's own
+  long fileKiB = 0;  // RssFile: pages of the program file and the libraries
 };
 
 // The real program, started on a database directory and a port, with its

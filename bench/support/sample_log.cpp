@@ -48,9 +48,11 @@ base::Result<> insertEntries(storage::sqlite::Database& db, int count) {
   return {};
 }
 
-std::string serial(int i) { return fmt::format("SN-{:05}", i); }
-
 }  // namespace
+
+std::string registerSerial(int i) { return fmt::format("SN-{:05}", i); }
+
+std::string_view registerOwner(int i) { return customers[static_cast<std::size_t>(i) % customers.size()]; }
 
 base::Result<> fillRegister(const std::filesystem::path& dir, int count) {
   auto db = storage::sqlite::Database::open((dir / "tankwright.db").string());
@@ -63,8 +65,8 @@ base::Result<> fillRegister(const std::filesystem::path& dir, int count) {
         "1600000000, 1600000000)");
     if (!insert) return std::unexpected(insert.error());
     for (int i = 1; i <= count; ++i) {
-      insert->bind(0, serial(i));
-      insert->bind(1, customers[static_cast<std::size_t>(i) % customers.size()]);
+      insert->bind(0, registerSerial(i));
+      insert->bind(1, registerOwner(i));
       insert->bind(2, i % 10 == 0 ? "2020-01" : "2031-06");
       insert->bind(3, "2028-03");
       if (auto done = insert->step(); !done) return std::unexpected(done.error());
@@ -104,8 +106,8 @@ base::Result<> signEntries(const std::filesystem::path& dir, int count) {
 std::string registerCsv(int first, int count) {
   std::string csv = "Serial,Owner,Capacity l,Working pressure bar,Material,Hydro due,Inspection due\r\n";
   for (int i = first; i < first + count; ++i) {
-    fmt::format_to(std::back_inserter(csv), "{},{},12.0,232,steel,2031-06,2028-03\r\n", serial(i),
-                   customers[static_cast<std::size_t>(i) % customers.size()]);
+    fmt::format_to(std::back_inserter(csv), "{},{},12.0,232,steel,2031-06,2028-03\r\n", registerSerial(i),
+                   registerOwner(i));
   }
   return csv;
 }

@@ -2,6 +2,7 @@
 
 #include <filesystem>
 #include <string>
+#include <string_view>
 
 #include "base/error.hpp"
 
@@ -23,6 +24,10 @@ base::Result<> signEntries(const std::filesystem::path& dir, int count);
 
 // The same cylinders as a spreadsheet's CSV, their serials from first on.
 std::string registerCsv(int first, int count);
+
+// Cylinder i of that register (from 1): its serial and its owner.
+std::string registerSerial(int i);
+std::string_view registerOwner(int i);
 
 // The search text the benchmarks use.
 inline constexpr const char* searchText = "mu";

@@ -23,11 +23,23 @@ base::Error last_error(sqlite3* db, int code) {
   return base::Error(std::move(text));
 }
 
+// Made once, before SQLite starts up with the first connection. By default
+// each connection sets up a block of twenty page buffers when it first
+// reads; here pages are taken from the heap one by one as they are read.
+// The program reads a handful at start-up, so an idle program holds those
+// instead of the whole block (about 70 KiB less resident memory); once a
+// list has filled the cache, both ways recycle the same buffers.
+void configureLibrary() {
+  static const int configured = sqlite3_config(SQLITE_CONFIG_PAGECACHE, nullptr, 0, 0);
+  (void)configured;
+}
+
 }  // namespace
 
 void Database::Closer::operator()(sqlite3* db) const noexcept { sqlite3_close_v2(db); }
 
 base::Result<Database> Database::open(const std::string& path) {
+  configureLibrary();
   sqlite3* raw = nullptr;
   // No mutex of SQLite's own: whoever owns the connection serialises its use
   // (the Saver's lock), and SQLite's would be taken on every call.
