@@ -2,6 +2,7 @@
 
 #include <benchmark/benchmark.h>
 
+#include "cylinders/serial.hpp"
 #include "storage/register_index.hpp"
 #include "support/sample_log.hpp"
 
@@ -18,7 +19,8 @@ RegisterIndex sampleIndex(bool ownersDistinct) {
   for (int i = 1; i <= registerSize; ++i) {
     std::string owner(bench::registerOwner(i));
     if (ownersDistinct) owner += " " + std::to_string(i);
-    index.add(i, bench::registerSerial(i), owner);
+    const auto serial = bench::registerSerial(i);
+    index.add(i, serial, cylinders::serialKey(serial), owner);
   }
   return index;
 }

@@ -4,7 +4,10 @@
 #include <bit>
 #include <cstring>
 #include <limits>
+#include <iterator>
 #include <optional>
+
+#include "cylinders/serial.hpp"
 
 namespace tankwright::storage {
 
@@ -122,6 +125,7 @@ void RegisterIndex::clear() {
   version_.reset();
   ids_ = {};
   serials_ = {};
+  keys_ = {};
   owners_ = {};
   ownerOf_ = {};
   ownerCount_ = {};
@@ -133,9 +137,10 @@ void RegisterIndex::reset(std::uint64_t version) {
   version_ = version;
 }
 
-void RegisterIndex::add(std::int64_t id, std::string_view serial, std::string_view owner) {
+void RegisterIndex::add(std::int64_t id, std::string_view serial, std::string_view key, std::string_view owner) {
   ids_.push_back(id);
   serials_.add(serial);
+  keys_.add(key);
   std::string folded;
   appendLower(folded, owner);
   const auto [place, added] = ownerPlaces_.try_emplace(std::move(folded), static_cast<std::uint32_t>(owners_.size()));
@@ -154,6 +159,7 @@ RegisterIndex::Found RegisterIndex::find(std::string_view search, std::int64_t l
     ownerOf_.shrink_to_fit();
     ownerCount_.shrink_to_fit();
     serials_.shrink();
+    keys_.shrink();
     owners_.shrink();
   }
   // The page holds the matches numbered from to before to, counted from 0.
@@ -176,11 +182,21 @@ RegisterIndex::Found RegisterIndex::find(std::string_view search, std::int64_t l
     ownerHolds[owner] = 1;
     found.total += ownerCount_[owner];
   });
-  // Cylinders found by their serial alone.
+  // Cylinders found by their serial (as typed or by its key) alone, in order.
   std::vector<std::uint32_t> bySerial;
   serials_.eachHolding(needle, [&](std::size_t cylinder) {
     if (ownerHolds[ownerOf_[cylinder]] == 0) bySerial.push_back(static_cast<std::uint32_t>(cylinder));
   });
+  if (const auto key = cylinders::serialKey(search); !key.empty()) {
+    std::vector<std::uint32_t> byKey;
+    keys_.eachHolding(key, [&](std::size_t cylinder) {
+      if (ownerHolds[ownerOf_[cylinder]] == 0) byKey.push_back(static_cast<std::uint32_t>(cylinder));
+    });
+    std::vector<std::uint32_t> both;
+    both.reserve(bySerial.size() + byKey.size());
+    std::ranges::set_union(bySerial, byKey, std::back_inserter(both));
+    bySerial = std::move(both);
+  }
   found.total += std::ssize(bySerial);
 
   const std::int64_t end = std::min(to, found.total);

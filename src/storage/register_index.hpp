@@ -28,10 +28,12 @@ class RegisterIndex {
   void clear();
   // Starts over for version; cylinders are then added in serial order.
   void reset(std::uint64_t version);
-  void add(std::int64_t id, std::string_view serial, std::string_view owner);
+  // key: the serial's key (cylinders::serialKey), as the register keeps it.
+  void add(std::int64_t id, std::string_view serial, std::string_view key, std::string_view owner);
 
   // Cylinders whose serial or owner holds search, ASCII letters without
-  // regard to case; offset and limit pick the page. The first search after
+  // regard to case, or whose serial's key holds the search's key ("zr4711"
+  // finds "ZR-4711"); offset and limit pick the page. The first search after
   // the adds lets go of what only adding needed.
   Found find(std::string_view search, std::int64_t limit, std::int64_t offset);
 
@@ -60,6 +62,7 @@ class RegisterIndex {
   std::optional<std::uint64_t> version_;
   std::vector<std::int64_t> ids_;
   Texts serials_;
+  Texts keys_;                             // of the serials, in the same order
   Texts owners_;                           // each owner once, folded
   std::vector<std::uint32_t> ownerOf_;     // per cylinder, into owners_
   std::vector<std::uint32_t> ownerCount_;  // cylinders per owner

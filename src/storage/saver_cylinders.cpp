@@ -74,10 +74,10 @@ base::Result<CylinderPage> Saver::listCylindersInSnapshot(std::int64_t limit, st
   const auto version = db.data_version();
   if (!kept.cylinders.holds(version)) {
     kept.cylinders.reset(version);
-    auto rows = db.prepare("SELECT id, serial, owner FROM cylinders ORDER BY serial");
+    auto rows = db.prepare("SELECT id, serial, serial_key, owner FROM cylinders ORDER BY serial");
     if (!rows) return std::unexpected(rows.error());
     auto read = eachRow(*rows, [&](const sqlite::Statement& row) -> base::Result<> {
-      kept.cylinders.add(row.column_int64(0), row.column_text(1), row.column_text(2));
+      kept.cylinders.add(row.column_int64(0), row.column_text(1), row.column_text(2), row.column_text(3));
       return {};
     });
     if (!read) {

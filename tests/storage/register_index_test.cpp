@@ -6,6 +6,7 @@
 
 #include <gtest/gtest.h>
 
+#include "cylinders/serial.hpp"
 #include "storage/register_index.hpp"
 
 namespace tankwright::storage {
@@ -32,12 +33,15 @@ std::string upper(std::string text) {
 }
 
 // What a search finds, by its definition: the cylinders, in the register's
-// order, whose serial or owner holds the text, ASCII letters in any case.
+// order, whose serial or owner holds the text, ASCII letters in any case, or
+// whose serial's key holds the text's key.
 std::vector<std::int64_t> matching(const std::vector<Row>& rows, const std::string& search) {
   std::vector<std::int64_t> ids;
   const auto needle = folded(search);
+  const auto key = cylinders::serialKey(search);
   for (const auto& row : rows) {
-    if (folded(row.serial).find(needle) != std::string::npos || folded(row.owner).find(needle) != std::string::npos) {
+    if (folded(row.serial).find(needle) != std::string::npos || folded(row.owner).find(needle) != std::string::npos ||
+        (!key.empty() && cylinders::serialKey(row.serial).find(key) != std::string::npos)) {
       ids.push_back(row.id);
     }
   }
@@ -70,7 +74,7 @@ std::vector<Row> sampleRegister() {
 RegisterIndex indexOf(const std::vector<Row>& rows) {
   RegisterIndex index;
   index.reset(1);
-  for (const auto& row : rows) index.add(row.id, row.serial, row.owner);
+  for (const auto& row : rows) index.add(row.id, row.serial, cylinders::serialKey(row.serial), row.owner);
   return index;
 }
 
@@ -79,6 +83,8 @@ TEST(RegisterIndexTest, FindsWhatTheDefinitionFindsOnEveryPage) {
   auto index = indexOf(rows);
   std::vector<std::string> searches = {
       "",     "koch", "KoCh", "a",    "A", "ü",  "Ü",  "ÄÖÜ", "sn-1",  "-", " ", "& co. kg", "söhne gmbh & co. kg",
+      // By the serial's key only.
+      "sn1", "SN 10", "ｓｎ－１００", "s.n/1",
       "x",    "zz",
       // Longer than any text.
       std::string(60, 'a'),
@@ -131,7 +137,7 @@ TEST(RegisterIndexTest, HoldsOneVersionAndStartsOverForTheNext) {
   // now, not as they were.
   const std::vector<Row> second = {{4, "AB-4", "Koch"}, {5, "ZZ-5", "Berg"}};
   index.reset(2);
-  for (const auto& row : second) index.add(row.id, row.serial, row.owner);
+  for (const auto& row : second) index.add(row.id, row.serial, cylinders::serialKey(row.serial), row.owner);
   EXPECT_TRUE(index.holds(2));
   const auto found = index.find("koch", 10, 0);
   EXPECT_EQ(found.ids, matching(second, "koch"));
