@@ -82,17 +82,19 @@ TEST(RegisterIndexTest, FindsWhatTheDefinitionFindsOnEveryPage) {
   const auto rows = sampleRegister();
   auto index = indexOf(rows);
   std::vector<std::string> searches = {
-      "",     "koch", "KoCh", "a",    "A", "ü",  "Ü",  "ÄÖÜ", "sn-1",  "-", " ", "& co. kg", "söhne gmbh & co. kg",
+      "", "koch", "KoCh", "a", "A", "ü", "Ü", "ÄÖÜ", "sn-1", "-", " ", "& co. kg", "söhne gmbh & co. kg",
+      "x", "zz",
       // By the serial's key only.
       "sn1", "SN 10", "ｓｎ－１００", "s.n/1",
-      "x",    "zz",
       // Longer than any text.
       std::string(60, 'a'),
   };
   // Across two texts side by side: a serial and its owner, two serials,
   // two owners.
+  const auto tail = [](const std::string& text) {
+    return text.substr(text.size() - std::min<std::size_t>(text.size(), 3));
+  };
   for (std::size_t i = 1; i < 40; ++i) {
-    const auto tail = [](const std::string& text) { return text.substr(text.size() - std::min<std::size_t>(text.size(), 3)); };
     searches.push_back(tail(rows[i].serial) + rows[i].owner.substr(0, 2));
     searches.push_back(tail(rows[i].serial) + rows[i + 1].serial.substr(0, 2));
     searches.push_back(tail(rows[i].owner) + rows[i + 1].owner.substr(0, 2));
@@ -114,8 +116,9 @@ TEST(RegisterIndexTest, FindsWhatTheDefinitionFindsOnEveryPage) {
       std::int64_t limit;
       std::int64_t offset;
     };
-    for (const auto [limit, offset] : {Page{20, 0}, Page{7, 3}, Page{1, std::max<std::int64_t>(total - 1, 0)}, Page{200, total / 2},
-                                       Page{20, total}, Page{20, total + 5}, Page{5000, 0}}) {
+    const auto last = std::max<std::int64_t>(total - 1, 0);
+    for (const auto [limit, offset] : {Page{20, 0}, Page{7, 3}, Page{1, last}, Page{200, total / 2}, Page{20, total},
+                                       Page{20, total + 5}, Page{5000, 0}}) {
       const auto found = index.find(search, limit, offset);
       EXPECT_EQ(found.total, total);
       const auto from = std::clamp<std::int64_t>(offset, 0, total);
