@@ -20,7 +20,16 @@ foreach(name IN LISTS files)
   string(REGEX REPLACE "\n$" "" escaped "${escaped}")
   string(REPLACE "\n" "\"\n    \"" escaped "${escaped}")
   set(lines "    \"${escaped}\"\n")
-  string(APPEND body "constexpr char file_${index}[] =\n${lines};\n")
+  # The files sit in a section of their own, its start on a 64 KiB boundary:
+  # beside the read-only data that start-up reads, the kernel's read-around
+  # of those pages would map the page's bytes too, though nobody asked for
+  # them yet. Only what is served is then resident.
+  if(index EQUAL 0)
+    set(placement "alignas(65536) ")
+  else()
+    set(placement "")
+  endif()
+  string(APPEND body "${placement}__attribute__((section(\"tankwright_frontend\"))) constexpr char file_${index}[] =\n${lines};\n")
   string(APPEND table "    {\"${name}\", std::string_view(file_${index}, ${size})},\n")
   math(EXPR index "${index} + 1")
 endforeach()

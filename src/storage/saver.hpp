@@ -61,6 +61,9 @@ class Saver final : public FillStore,
   // The file's data version, read in a snapshot of its own; what is kept
   // follows it.
   base::Result<std::uint64_t> followVersion();
+  // Runs make in one read snapshot of the file, what is kept following its
+  // data version.
+  base::Result<std::string> inOneSnapshot(const std::function<base::Result<std::string>()>& make);
   base::Result<FillPage> listFills(const FillQuery& query);
   base::Result<CylinderPage> listCylinders(std::int64_t limit, std::int64_t offset, const std::string& search);
   base::Result<std::optional<CylinderLink>> readLink(std::string_view measurementId);

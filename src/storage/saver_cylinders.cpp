@@ -50,13 +50,14 @@ base::Result<CylinderPage> Saver::ListCylinders(std::int64_t limit, std::int64_t
 
 base::Result<std::string> Saver::ListCylinderAnswer(const RegisterQuery& query, const AnswerWriter<CylinderPage>& write) {
   std::lock_guard lock(mu);
-  if (auto version = followVersion(); !version) return std::unexpected(version.error());
-  if (auto kept_ = kept.registerPages.find(query)) return std::move(*kept_);
-  auto page = listCylinders(query.limit, query.offset, query.search);
-  if (!page) return std::unexpected(page.error());
-  auto body = write(*page);
-  kept.registerPages.keep(query, body);
-  return body;
+  return inOneSnapshot([&]() -> base::Result<std::string> {
+    if (auto answer = kept.registerPages.find(query)) return std::move(*answer);
+    auto page = listCylinders(query.limit, query.offset, query.search);
+    if (!page) return std::unexpected(page.error());
+    auto body = write(*page);
+    kept.registerPages.keep(query, body);
+    return body;
+  });
 }
 
 base::Result<CylinderPage> Saver::listCylinders(std::int64_t limit, std::int64_t offset, const std::string& search) {

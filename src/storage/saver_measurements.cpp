@@ -44,15 +44,29 @@ base::Result<FillPage> Saver::ListMeasurements(const FillQuery& query) {
 
 base::Result<std::string> Saver::ListAnswer(const FillQuery& query, const AnswerWriter<FillPage>& write) {
   std::lock_guard lock(mu);
-  // Read before the page: should the file change in between, the answer is
-  // kept under a version that is already gone and never served.
-  if (auto version = followVersion(); !version) return std::unexpected(version.error());
-  if (auto kept_ = kept.fillPages.find(query)) return std::move(*kept_);
-  auto page = listFills(query);
-  if (!page) return std::unexpected(page.error());
-  auto body = write(*page);
-  kept.fillPages.keep(query, body);
-  return body;
+  return inOneSnapshot([&]() -> base::Result<std::string> {
+    if (auto answer = kept.fillPages.find(query)) return std::move(*answer);
+    auto page = listFills(query);
+    if (!page) return std::unexpected(page.error());
+    auto body = write(*page);
+    kept.fillPages.keep(query, body);
+    return body;
+  });
+}
+
+// SQLite keeps a connection's read snapshot while one of its statements has a
+// row pending: the version what is kept follows and the page made from the
+// file are then one state of it, read with one transaction. (The text differs
+// from the statement that holds a deep page's snapshot, so both stay kept.)
+base::Result<std::string> Saver::inOneSnapshot(const std::function<base::Result<std::string>()>& make) {
+  auto snapshot = db.prepare_kept("SELECT 1 FROM sqlite_master LIMIT 1");
+  if (!snapshot) return std::unexpected(snapshot.error());
+  auto held = snapshot->step();
+  if (!held) return std::unexpected(held.error());
+  kept.follow(db.data_version());
+  auto made = make();
+  closeRows(*snapshot);
+  return made;
 }
 
 base::Result<FillPage> Saver::listFills(const FillQuery& query) {

@@ -22,7 +22,7 @@ expect() { # expect DESCRIPTION COMMAND...
 # The runtime libraries of Debian 12 that the program links, as dpkg-shlibdeps
 # names them, plus what the maintainer scripts and the printing need.
 required_depends=(adduser cups-client libc6 libstdc++6 libgcc-s1 libboost-json1.81.0 libboost-url1.81.0
-  libsqlite3-0 libhpdf-2.3.0 libre2-9 libspdlog1.10-fmt9 libfmt9)
+  libsqlite3-0 libhpdf-2.3.0 libre2-9 libfmt9 libutf8proc2)
 
 # Unit settings the installer relies on: the user, the database folder, restart
 # after a crash, start at boot, and the sandbox.

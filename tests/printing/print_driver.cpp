@@ -23,7 +23,11 @@ int main(int argc, char** argv) {
   }
   PrintPayload payload;
   payload.MetaData = {argv[1], argv[2], std::atoi(argv[3]), std::atoi(argv[4]), " Tauchbasis Müller "};
-  payload.Overwrite = {.Timestamp = 1797401100, .Oxygen = 32, .Helium = 0, .Mod = 33, .Customer = "Jürgen Müller"};  // 16.12.2026 07:05 in Berlin
+  payload.Overwrite.Timestamp = 1797401100;  // 16.12.2026 07:05 in Berlin
+  payload.Overwrite.Oxygen = 32;
+  payload.Overwrite.Helium = 0;
+  payload.Overwrite.Mod = 33;
+  payload.Overwrite.Customer = "Jürgen Müller";
   payload.Orig = {std::nullopt, 1797401100, 32.4f, 0, 21.5f, 1013.25f, 232, 33, "Hans Straße", "Jürgen Müller"};
 
   std::promise<bool> finished;
