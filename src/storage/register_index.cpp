@@ -102,6 +102,9 @@ void RegisterIndex::Texts::eachHolding(std::string_view needle, Hit&& hit) const
       if ((pair[0] | pair[1]) != 0) break;
       at += 2 * blockSize;
     }
+    // Two blocks skipped may leave less than one before the end: the rest
+    // is read a byte at a time below.
+    if (at + blockSize > ends) break;
     const Words both = candidates(at);
     if ((both[0] | both[1]) == 0) {
       at += blockSize;
