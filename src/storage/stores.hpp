@@ -15,7 +15,7 @@
 
 namespace tankwright::storage {
 
-// What a page of the log asks for: the spec's page and search, or one
+// What a page of the log asks for: a page of the whole log or of a search, or one
 // cylinder's fills, and what is to come with each entry.
 struct FillQuery {
   std::int64_t limit = 0;
