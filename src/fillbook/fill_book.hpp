@@ -3,6 +3,7 @@
 #include <chrono>
 #include <functional>
 #include <cstdint>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -39,14 +40,14 @@ class FillBook {
  public:
   explicit FillBook(storage::Storage& storage) : storage(&storage) {}
 
-  // A new entry, filled into the cylinder cylinderId names (empty: none).
+  // A new entry, filled into the cylinder cylinderId names (none: no cylinder).
   // Stop findings do not refuse the fill (the gas is in the cylinder
   // already): they are kept with it. The new entry's id comes back.
-  Outcome<std::string> Record(const record::Fill& fill, std::string_view cylinderId) const;
+  Outcome<std::string> Record(const record::Fill& fill, std::optional<std::int64_t> cylinderId) const;
   // Corrects the entry id. A cylinder id other than the linked one is judged
-  // for the entry's own day and gas and the corrected pressure; an empty one
-  // leaves the link as it is.
-  Outcome<> Correct(std::string_view id, const storage::Correction& correction, std::string_view cylinderId,
+  // for the entry's own day and gas and the corrected pressure; none leaves
+  // the link as it is.
+  Outcome<> Correct(std::string_view id, const storage::Correction& correction, std::optional<std::int64_t> cylinderId,
                     const Actor& actor) const;
   // The diver's signature of entry id (name, certification, drawing); the
   // values confirmed are the entry's own, and the time is now.

@@ -1,5 +1,3 @@
-#include <charconv>
-
 #include "base/calendar.hpp"
 #include "fillbook/fill_book.hpp"
 #include "storage/storage.hpp"
@@ -12,13 +10,8 @@ Refusal failed(const base::Error& error) { return Refusal{500, error.message()};
 
 // The cylinder a fill names, judged for the fill's day, oxygen and pressure,
 // as the entry keeps it. A cylinder that cannot take a fill is refused.
-Outcome<storage::CylinderLink> judgeCylinder(storage::Writes& writes, std::string_view cylinderId,
-                                             std::int64_t timestamp, float oxygen, std::int32_t tankPressure) {
-  std::int64_t id = 0;
-  const auto [end, error] = std::from_chars(cylinderId.data(), cylinderId.data() + cylinderId.size(), id);
-  if (error != std::errc() || end != cylinderId.data() + cylinderId.size()) {
-    return std::unexpected(Refusal{400, "cylinder not found"});
-  }
+Outcome<storage::CylinderLink> judgeCylinder(storage::Writes& writes, std::int64_t id, std::int64_t timestamp,
+                                             float oxygen, std::int32_t tankPressure) {
   auto found = writes.cylinder(id);
   if (!found) return std::unexpected(failed(found.error()));
   if (!*found) return std::unexpected(Refusal{400, "cylinder not found"});
@@ -35,12 +28,12 @@ Outcome<storage::CylinderLink> judgeCylinder(storage::Writes& writes, std::strin
 
 }  // namespace
 
-Outcome<std::string> FillBook::Record(const record::Fill& fill, std::string_view cylinderId) const {
+Outcome<std::string> FillBook::Record(const record::Fill& fill, std::optional<std::int64_t> cylinderId) const {
   std::string id;
   auto written = write([&](storage::Writes& writes) -> Outcome<storage::Ending> {
     std::optional<storage::CylinderLink> link;
-    if (!cylinderId.empty()) {
-      auto judged = judgeCylinder(writes, cylinderId, fill.Timestamp, fill.Oxygen, fill.TankPressure);
+    if (cylinderId) {
+      auto judged = judgeCylinder(writes, *cylinderId, fill.Timestamp, fill.Oxygen, fill.TankPressure);
       if (!judged) return std::unexpected(judged.error());
       link = std::move(*judged);
     }
@@ -55,7 +48,7 @@ Outcome<std::string> FillBook::Record(const record::Fill& fill, std::string_view
   return id;
 }
 
-Outcome<> FillBook::Correct(std::string_view id, const storage::Correction& correction, std::string_view cylinderId,
+Outcome<> FillBook::Correct(std::string_view id, const storage::Correction& correction, std::optional<std::int64_t> cylinderId,
                             const Actor& actor) const {
   auto written = write([&](storage::Writes& writes) -> Outcome<storage::Ending> {
     auto existing = writes.entry(id);
@@ -64,11 +57,11 @@ Outcome<> FillBook::Correct(std::string_view id, const storage::Correction& corr
     // told the log had changed; say so instead.
     if (!*existing) return std::unexpected(Refusal{404, "measurement not found"});
     std::optional<storage::CylinderLink> link;
-    if (!cylinderId.empty()) {
+    if (cylinderId) {
       auto linked = writes.link(id);
       if (!linked) return std::unexpected(failed(linked.error()));
-      if (!*linked || std::to_string((*linked)->CylinderId) != cylinderId) {
-        auto judged = judgeCylinder(writes, cylinderId, (*existing)->Timestamp, (*existing)->Oxygen,
+      if (!*linked || (*linked)->CylinderId != *cylinderId) {
+        auto judged = judgeCylinder(writes, *cylinderId, (*existing)->Timestamp, (*existing)->Oxygen,
                                     correction.TankPressure);
         if (!judged) return std::unexpected(judged.error());
         link = std::move(*judged);

@@ -33,7 +33,6 @@ class Saver final : public FillStore,
   base::Result<std::optional<Measurement>> GetMeasurement(const std::string& id) override;
   base::Result<FillPage> ListMeasurements(const FillQuery& query) override;
   base::Result<std::string> ListAnswer(const FillQuery& query, const AnswerWriter<FillPage>& write) override;
-  base::Result<std::uint64_t> LogVersion() override;
   base::Result<std::vector<LoggedFill>> ListMeasurementRange(const MeasurementRange& range,
                                                              const RangePosition& after,
                                                              std::int64_t limit) override;
@@ -58,9 +57,6 @@ class Saver final : public FillStore,
   friend class Writes;
 
   base::Result<> SaveSetting(std::string_view key, std::string_view value);
-  // The file's data version, read in a snapshot of its own; what is kept
-  // follows it.
-  base::Result<std::uint64_t> followVersion();
   // Runs make in one read snapshot of the file, what is kept following its
   // data version.
   base::Result<std::string> inOneSnapshot(const std::function<base::Result<std::string>()>& make);

@@ -19,24 +19,6 @@ base::Result<std::optional<Measurement>> Saver::GetMeasurement(const std::string
   return readMeasurementRow(id);
 }
 
-base::Result<std::uint64_t> Saver::LogVersion() {
-  std::lock_guard lock(mu);
-  return followVersion();
-}
-
-base::Result<std::uint64_t> Saver::followVersion() {
-  // The file's data version moves with our own saves and, seen from inside a
-  // read snapshot, with other connections' commits.
-  auto snapshot = db.prepare_kept("SELECT 1 FROM sqlite_master");
-  if (!snapshot) return std::unexpected(snapshot.error());
-  auto held = snapshot->step();
-  if (!held) return std::unexpected(held.error());
-  const std::uint64_t version = db.data_version();
-  closeRows(*snapshot);
-  kept.follow(version);
-  return version;
-}
-
 base::Result<FillPage> Saver::ListMeasurements(const FillQuery& query) {
   std::lock_guard lock(mu);
   return listFills(query);

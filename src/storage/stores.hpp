@@ -78,10 +78,6 @@ class FillStore {
   // The answer write makes of that page: the one kept for query while the
   // file has not changed, else made now (and kept).
   virtual base::Result<std::string> ListAnswer(const FillQuery& query, const AnswerWriter<FillPage>& write) = 0;
-  // A number that changes whenever the file's content may have changed, by
-  // a save of ours or by another connection: an answer made while it had a
-  // value holds for as long as it keeps that value.
-  virtual base::Result<std::uint64_t> LogVersion() = 0;
   // Up to limit entries of range after position, oldest first (timestamp,
   // then id), with what is kept beside them. Each call is one short query,
   // so a long export never keeps saves waiting.

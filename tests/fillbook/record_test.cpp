@@ -16,11 +16,11 @@ TEST_F(RecordTest, AnEntryAndItsLinkAreStoredTogetherOrNotAtAll) {
   auto overdue = cylinder("12345");
   overdue.InspectionDue = 2024y / March;
   const auto id = add(overdue);
-  const auto cylinderId = std::to_string(id);
+  const std::optional<std::int64_t> cylinderId = id;
   auto saved = book().Record(storage::entry(may_first, "Anna"), cylinderId);
   ASSERT_TRUE(saved) << saved.error().message;
   EXPECT_EQ(*saved, "1");
-  ASSERT_TRUE(book().Record(storage::entry(may_first + 10, "Bert"), ""));
+  ASSERT_TRUE(book().Record(storage::entry(may_first + 10, "Bert"), std::nullopt));
   // The cylinder as it was at the fill, with the findings for the fill's day.
   const storage::CylinderLink link{.CylinderId = id,
                                    .Serial = "12345",

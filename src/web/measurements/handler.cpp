@@ -8,6 +8,7 @@
 #include "web/measurements/model.hpp"
 #include "web/measurements/validation.hpp"
 #include "web/request/json_body.hpp"
+#include "web/request/row_id.hpp"
 
 namespace tankwright::web::measurements {
 
@@ -25,6 +26,14 @@ response::Response refused(const fillbook::Refusal& refusal, std::string_view fa
   if (refusal.status != 500) return answer(refusal.status, refusal.message);
   base::log("{}: {}", failed, refusal.message);
   return answer(500, failed);
+}
+
+// The cylinder a body names, if any. Text that is no id names no cylinder
+// (no row has id 0): it is refused like an unknown cylinder, after the
+// entry's own checks.
+std::optional<std::int64_t> cylinderOf(const MeasurementBody& body) {
+  if (body.CylinderId.empty()) return std::nullopt;
+  return request::parseId(body.CylinderId).value_or(0);
 }
 
 }  // namespace
@@ -61,7 +70,7 @@ response::Response Handler::handleCreate(const request::Request& r) const {
   MeasurementBody body;
   if (!decodeMeasurement(r.body, body)) return answer(400, request::invalid_json);
   if (const auto message = validateCreate(body.Fill); !message.empty()) return answer(400, message);
-  auto saved = fillbook::FillBook(*store).Record(body.Fill, body.CylinderId);
+  auto saved = fillbook::FillBook(*store).Record(body.Fill, cylinderOf(body));
   if (!saved) return refused(saved.error(), "persist failed");
   // The page asks the diver to sign the entry it has just saved.
   auto w = answer(201);
@@ -79,7 +88,7 @@ response::Response Handler::handleUpdate(const request::Request& r) const {
                                        .Blender = body.Fill.Blender,
                                        .Customer = body.Fill.Customer};
   auto corrected =
-      fillbook::FillBook(*store).Correct(*body.Fill.Id, correction, body.CylinderId, {.address = r.address});
+      fillbook::FillBook(*store).Correct(*body.Fill.Id, correction, cylinderOf(body), {.address = r.address});
   if (!corrected) return refused(corrected.error(), "update failed");
   return answer(200);
 }
