@@ -1,48 +1,59 @@
 // What a dialog does to the page behind it while it is open: everything outside the dialog
-// is inert (no focus, no clicks, not read out) and the page does not scroll.
+// is inert (no focus, no clicks, not read out), the page does not scroll, and Tab goes round
+// the dialog's own controls.
 
-let scrollHolds = 0
+// The dialogs on the page, the last one on top, and the elements made inert for them.
+const dialogs = []
+const madeInert = new Set()
+let observer = null
 
-// A dialog's overlay, and what contains one: a dialog opened while this one is open
-// lies on top of it and must stay alive.
-const holdsDialog = (node) => node.matches('.modal') || node.querySelector('.modal') !== null
+// Everything beside the path from `element` up to the body: the siblings of the element
+// and of each of its ancestors.
+function besidePath(element) {
+  const beside = new Set()
+  for (let node = element; node?.parentElement && node !== document.body; node = node.parentElement) {
+    for (const sibling of node.parentElement.children) {
+      if (sibling !== node && sibling instanceof HTMLElement) beside.add(sibling)
+    }
+  }
+  return beside
+}
 
-// Makes inert the siblings of `element` and of each of its ancestors up to the body, and
-// what is added beside that path while it holds (a row the log adds, a print job's strip),
-// dialogs apart. Returns the function that gives back exactly what was taken: an element that
-// was inert already stays so, and a dialog opened on top of another only frees what it took.
-export function holdPageBehind(element) {
-  const path = new Set()
-  for (let node = element; node && node !== document.body; node = node.parentElement) path.add(node)
-
-  const taken = new Set()
-  const take = (node) => {
-    if (!(node instanceof HTMLElement) || node.inert || path.has(node)) return
+// Makes inert what lies beside the top dialog's path and frees what no longer does. An
+// element that was inert for another reason is left as it is. Runs again whenever an element
+// is added beside the path (a row the log adds, a print job's strip).
+function holdBehindTop() {
+  const top = dialogs.at(-1)
+  const wanted = top ? besidePath(top) : new Set()
+  for (const node of madeInert) {
+    if (wanted.has(node)) continue
+    node.inert = false
+    madeInert.delete(node)
+  }
+  for (const node of wanted) {
+    if (node.inert) continue
     node.inert = true
-    taken.add(node)
-  }
-  const observers = []
-  for (const node of path) {
-    const parent = node.parentElement
-    if (!parent) continue
-    for (const sibling of parent.children) take(sibling)
-    const observer = new MutationObserver((records) => {
-      for (const record of records) {
-        for (const added of record.addedNodes) if (added instanceof HTMLElement && !holdsDialog(added)) take(added)
-      }
-    })
-    observer.observe(parent, { childList: true })
-    observers.push(observer)
+    madeInert.add(node)
   }
 
-  scrollHolds += 1
+  observer?.disconnect()
+  if (!top) return
+  observer ??= new MutationObserver(holdBehindTop)
+  for (let node = top; node?.parentElement && node !== document.body; node = node.parentElement) {
+    observer.observe(node.parentElement, { childList: true })
+  }
+}
+
+// While the dialog `element` is open the page behind it, a dialog below included, is inert
+// and does not scroll. Returns the function that lets go once the dialog closes.
+export function holdPageBehind(element) {
+  dialogs.push(element)
   document.documentElement.classList.add('page-held')
-
+  holdBehindTop()
   return () => {
-    for (const observer of observers) observer.disconnect()
-    for (const node of taken) node.inert = false
-    scrollHolds -= 1
-    if (scrollHolds === 0) document.documentElement.classList.remove('page-held')
+    dialogs.splice(dialogs.indexOf(element), 1)
+    if (dialogs.length === 0) document.documentElement.classList.remove('page-held')
+    holdBehindTop()
   }
 }
 
