@@ -68,7 +68,7 @@ const passedRadio = (node, root) =>
   [...root.querySelectorAll('input[type="radio"]')].some((other) => other.name === node.name && other.checked)
 
 // The controls inside `root` that Tab reaches, in document order.
-export function tabbables(root) {
+function tabbables(root) {
   return [...root.querySelectorAll(TABBABLE)].filter(
     (node) =>
       !node.disabled &&
