@@ -285,6 +285,15 @@ asio::awaitable<base::Result<>> Server::Impl::serve(std::shared_ptr<base::Contex
   if (error) co_return base::fail(fmt::format("listen tcp {}: listen: {}", addr, errno_text(error.value())));
   // Start-up is over: what it allocated and freed goes back to the system.
   ::malloc_trim(0);
+  // A body is given its announced length at once; one of 128 KiB or more
+  // comes from the system in a mapping of its own, so what has not arrived
+  // yet takes no memory and all of it goes back when the request ends. The
+  // threshold is fixed, for glibc would otherwise raise it to the size of
+  // the first such block freed and put the next ones on the heap, where the
+  // pages each slow body touches, in a different place every time, stay
+  // with the program (hundreds of them took it past 60 MiB under a bound
+  // of 16 MiB).
+  ::mallopt(M_MMAP_THRESHOLD, 128 * 1024);
   if (options.on_listening) options.on_listening(acceptor->local_endpoint().port());
   sweeper.emplace(executor);
   asio::co_spawn(executor, sweep(), asio::detached);
