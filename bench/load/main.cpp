@@ -6,8 +6,10 @@
 // analyzer's serial line to 200 and 1,000 WebSocket clients (latency and
 // the server's CPU per reading, beside bare writes of the same frames to as
 // many loopback sockets), the latency of the page's requests beside
-// 1,000 clients that trickle a header byte every 10 s, and resident memory. Prints every round
-// and then a table of medians.
+// 1,000 clients that trickle a header byte every 10 s, and resident memory;
+// then, on the program started afresh, the peak of its memory and the page's
+// requests beside 300 clients that each send a body of 1 MiB slowly. Prints
+// every round and then a table of medians.
 #include <sys/resource.h>
 #include <unistd.h>
 
@@ -15,6 +17,7 @@
 #include <charconv>
 #include <cstdio>
 #include <filesystem>
+#include <fstream>
 #include <iostream>
 #include <optional>
 #include <string>
@@ -29,6 +32,7 @@
 #include "load/loopback.hpp"
 #include "load/nginx_server.hpp"
 #include "load/server_process.hpp"
+#include "load/slow_bodies.hpp"
 #include "load/slow_clients.hpp"
 #include "load/stats.hpp"
 #include "load/wrk_run.hpp"
@@ -53,6 +57,7 @@ struct Options {
   std::vector<int> clients = {200, 1000};
   Readings readings;
   SlowLoad slow;
+  BodyLoad bodies;
   bool skipRates = false;  // for profiling the rest
   WrkOptions wrk;
 };
@@ -128,6 +133,10 @@ bool parseOptions(int argc, char** argv, Options& options) {
       options.slow.clients = 0;
       continue;
     }
+    if (arg == "--skip-bodies") {
+      options.bodies.clients = 0;
+      continue;
+    }
     const auto eq = arg.find('=');
     if (!arg.starts_with("--") || eq == std::string_view::npos) return false;
     const auto name = arg.substr(2, eq - 2);
@@ -149,6 +158,12 @@ bool parseOptions(int argc, char** argv, Options& options) {
       int seconds = 0;
       ok = integer(value, seconds);
       options.slow.duration = std::chrono::seconds(seconds);
+    }
+    else if (name == "body-clients") ok = integer(value, options.bodies.clients);
+    else if (name == "body-seconds") {
+      int seconds = 0;
+      ok = integer(value, seconds);
+      options.bodies.duration = std::chrono::seconds(seconds);
     }
     else if (name == "wrk-seconds") ok = integer(value, options.wrk.seconds);
     else if (name == "wrk-connections") ok = integer(value, options.wrk.connections);
@@ -304,6 +319,40 @@ double measureImport(unsigned short port, int first, int rows) {
   return took;
 }
 
+// Waits for the first answer of a program just started.
+void awaitFirstAnswer(const ServerProcess& server, unsigned short port, Clock::time_point started) {
+  while (true) {
+    const auto answer = httpGet(port, "/api/version");
+    if (answer && answer->starts_with("HTTP/1.1 200")) return;
+    if (Clock::now() - started > 5s) throw std::runtime_error("no answer within 5 s:\n" + server.log());
+    std::this_thread::sleep_for(200us);
+  }
+}
+
+// The program started afresh on the round's database: its idle memory, then
+// the peak of its memory and the page's requests beside the slow bodies.
+void slowBodies(Results& results, const Options& options, const std::filesystem::path& dir) {
+  const unsigned short port = freePort();
+  ServerProcess server(options.binary, port, dir, dir / "bodies.log");
+  awaitFirstAnswer(server, port, Clock::now());
+  std::this_thread::sleep_for(500ms);
+  recordMemory(results, server, "idle, started again for the slow bodies", "<= 8192 KiB");
+  // The peak from here on is the bodies'.
+  std::ofstream("/proc/" + std::to_string(server.pid()) + "/clear_refs") << "5";
+  const auto measured = measureSlowBodies(port, options.bodies);
+  const std::string prefix = std::to_string(options.bodies.clients) + " slow bodies of 1 MiB: ";
+  const auto memory = server.memory();
+  if (!memory) throw std::runtime_error("cannot read the server's memory");
+  results.record(prefix + "VmHWM", "KiB", static_cast<double>(memory->hwmKiB), "<= 40960 KiB");
+  results.record(prefix + "page requests, p50", "us", measured.page.p50Us);
+  results.record(prefix + "page requests, p99", "us", measured.page.p99Us);
+  results.record(prefix + "page requests, max", "us", measured.page.maxUs);
+  results.record(prefix + "page requests failed", "", measured.page.failures, "0");
+  std::printf("  (bodies saved: %d, answered 503: %d, other ends: %d; page requests: %d)\n", measured.saved,
+              measured.busy, measured.other, measured.page.requests);
+  if (server.stop() != 0) std::printf("  the server did not end with status 0\n");
+}
+
 void runRound(const Options& options, const std::filesystem::path& templateDb, Results& results) {
   ScratchDir dir;
   std::filesystem::copy_file(templateDb, dir.path() / "tankwright.db");
@@ -314,12 +363,7 @@ void runRound(const Options& options, const std::filesystem::path& templateDb, R
   const std::string base = "http://127.0.0.1:" + std::to_string(port);
   const auto started = Clock::now();
   ServerProcess server(options.binary, port, dir.path(), dir.path() / "server.log");
-  while (true) {
-    const auto answer = httpGet(port, "/api/version");
-    if (answer && answer->starts_with("HTTP/1.1 200")) break;
-    if (Clock::now() - started > 5s) throw std::runtime_error("no answer within 5 s:\n" + server.log());
-    std::this_thread::sleep_for(200us);
-  }
+  awaitFirstAnswer(server, port, started);
   results.record("start-up to first answered request", "ms",
                  std::chrono::duration<double, std::milli>(Clock::now() - started).count(), "< 100 ms");
   if (!server.waitForLog("Serial reader started on", 1, 5s)) {
@@ -407,6 +451,7 @@ void runRound(const Options& options, const std::filesystem::path& templateDb, R
   if (options.slow.clients > 0) slowClients(results, options, port);
 
   if (server.stop() != 0) std::printf("  the server did not end with status 0\n");
+  if (options.bodies.clients > 0) slowBodies(results, options, dir.path());
 }
 
 // Figures that only mean something side by side, from the medians.
@@ -444,7 +489,8 @@ int main(int argc, char** argv) {
                  "         [--rounds=5]\n"
                  "         [--entries=100000] [--clients=200,1000] [--readings=200] [--readings-per-second=20]\n"
                  "         [--nginx=/usr/sbin/nginx] [--wrk=wrk] [--wrk-seconds=3] [--wrk-connections=16]\n"
-                 "         [--slow-clients=1000] [--slow-seconds=35] [--skip-rates] [--skip-slow]\n";
+                 "         [--slow-clients=1000] [--slow-seconds=35] [--skip-rates] [--skip-slow]\n"
+                 "         [--body-clients=300] [--body-seconds=20] [--skip-bodies]\n";
     return 2;
   }
   raiseFileLimit();

@@ -25,7 +25,8 @@ struct SlowClient {
 };
 
 // Runs the slow clients on this thread until stop is set.
-void trickle(unsigned short port, const SlowLoad& load, const std::atomic<bool>& stop, PageLatency& result) {
+void trickle(unsigned short port, const SlowLoad& load, const std::atomic<bool>& stop, int& closedByServer,
+             int& connected) {
   std::vector<SlowClient> clients(static_cast<std::size_t>(load.clients));
   const auto start = Clock::now();
   // Spread over one interval, so the bytes come in a steady stream.
@@ -58,12 +59,12 @@ void trickle(unsigned short port, const SlowLoad& load, const std::atomic<bool>&
       ::close(clients[i].fd);
       clients[i].fd = -1;
       clients[i].next = Clock::now();
-      ++result.closedByServer;
+      ++closedByServer;
     }
   }
   for (auto& client : clients) {
     if (client.fd < 0) continue;
-    ++result.connected;
+    ++connected;
     ::close(client.fd);
   }
 }
@@ -73,13 +74,14 @@ void trickle(unsigned short port, const SlowLoad& load, const std::atomic<bool>&
 const std::vector<std::string> pageRequests = {"/", "/api/settings", "/api/version",
                                                "/api/measurements?limit=20", "/api/shutdown"};
 
-PageLatency measurePageUnderSlowClients(unsigned short port, const SlowLoad& load) {
+PageLatency measurePageBeside(unsigned short port, std::chrono::seconds duration,
+                              const std::function<void(const std::atomic<bool>& stop)>& load) {
   PageLatency result;
   std::atomic<bool> stop{false};
-  std::jthread slow;
-  if (load.clients > 0) slow = std::jthread([&] { trickle(port, load, stop, result); });
+  std::jthread beside;
+  if (load) beside = std::jthread([&] { load(stop); });
   std::vector<double> latencies;
-  const auto end = Clock::now() + load.duration;
+  const auto end = Clock::now() + duration;
   while (Clock::now() < end) {
     for (const auto& target : pageRequests) {
       const auto asked = Clock::now();
@@ -95,10 +97,23 @@ PageLatency measurePageUnderSlowClients(unsigned short port, const SlowLoad& loa
     std::this_thread::sleep_for(std::chrono::milliseconds(100));
   }
   stop = true;
-  if (slow.joinable()) slow.join();
+  if (beside.joinable()) beside.join();
   result.p50Us = percentile(latencies, 0.5);
   result.p99Us = percentile(latencies, 0.99);
   result.maxUs = percentile(latencies, 1);
+  return result;
+}
+
+PageLatency measurePageUnderSlowClients(unsigned short port, const SlowLoad& load) {
+  int closedByServer = 0;
+  int connected = 0;
+  std::function<void(const std::atomic<bool>&)> slow;
+  if (load.clients > 0) {
+    slow = [&](const std::atomic<bool>& stop) { trickle(port, load, stop, closedByServer, connected); };
+  }
+  auto result = measurePageBeside(port, load.duration, slow);
+  result.closedByServer = closedByServer;
+  result.connected = connected;
   return result;
 }
 

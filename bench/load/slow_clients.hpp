@@ -1,6 +1,8 @@
 #pragma once
 
+#include <atomic>
 #include <chrono>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -26,8 +28,13 @@ struct PageLatency {
 };
 
 // The requests the page makes when it loads, one at a time on fresh
-// connections, over and over for duration (with load.clients slow clients
-// alongside, or none when it is 0): their latency.
+// connections, over and over for duration, while load runs on a thread of
+// its own until the flag it is given is set (nothing runs beside them when
+// load is empty): their latency.
+PageLatency measurePageBeside(unsigned short port, std::chrono::seconds duration,
+                              const std::function<void(const std::atomic<bool>& stop)>& load);
+
+// The same with load.clients slow clients alongside (none when it is 0).
 PageLatency measurePageUnderSlowClients(unsigned short port, const SlowLoad& load);
 
 // The page's requests: what it loads at start.

@@ -28,6 +28,7 @@
 #include "assets/frontend.hpp"
 #include "base/logger.hpp"
 #include "printing/print_job_json.hpp"
+#include "web/body_budget.hpp"
 #include "web/connection_watch.hpp"
 #include "web/dispatch.hpp"
 #include "web/http_conversion.hpp"
@@ -78,11 +79,13 @@ struct Server::Impl : std::enable_shared_from_this<Impl> {
       : options(std::move(options)),
         router(StaticFiles(assets::Frontend())),
         ws(store, this->options.websocket),
+        bodies(this->options.body_bound),
         watch(std::make_shared<ConnectionWatch>(this->options.deadlines, this->options.connection_limit)) {}
 
   ServerOptions options;
   Router router;
   websocket::Handler ws;
+  BodyBudget bodies;
   // Started on first use: most runs never list devices, and two idle
   // threads still cost their stacks.
   std::once_flag blocking_started;
@@ -157,6 +160,9 @@ asio::awaitable<void> Server::Impl::serveConnection(tcp::socket socket) {
     co_return;
   }
   while (true) {
+    // What the body holds counts against the bodies' bound until the
+    // request ends; made before the request, so given back after it.
+    BodyShare share(bodies);
     RequestParser parser;
     parser.header_limit(max_header_bytes);
     parser.body_limit(max_any_body_bytes);
@@ -191,9 +197,14 @@ asio::awaitable<void> Server::Impl::serveConnection(tcp::socket socket) {
       }
       if (!error) {
         session->enter(Phase::body, coarseNow());
-        auto [body_error, body_bytes] = co_await http::async_read(socket, buffer, parser, use_tuple);
-        error = body_error;
+        error = co_await readBody(socket, buffer, parser, share);
       }
+    }
+    if (error == overBodyBound()) {
+      co_await writeAnswer(socket, busyAnswer(parser.get().version()));
+      session->enter(Phase::body, coarseNow());
+      co_await drainUntilClosed(socket, buffer);
+      break;
     }
     if (error) {
       if (auto answer = readFailure(error, parser.get().target())) co_await writeAnswer(socket, *answer);
@@ -274,6 +285,15 @@ asio::awaitable<base::Result<>> Server::Impl::serve(std::shared_ptr<base::Contex
   if (error) co_return base::fail(fmt::format("listen tcp {}: listen: {}", addr, errno_text(error.value())));
   // Start-up is over: what it allocated and freed goes back to the system.
   ::malloc_trim(0);
+  // A body is given its announced length at once; one of 128 KiB or more
+  // comes from the system in a mapping of its own, so what has not arrived
+  // yet takes no memory and all of it goes back when the request ends. The
+  // threshold is fixed, for glibc would otherwise raise it to the size of
+  // the first such block freed and put the next ones on the heap, where the
+  // pages each slow body touches, in a different place every time, stay
+  // with the program (hundreds of them took it past 60 MiB under a bound
+  // of 16 MiB).
+  ::mallopt(M_MMAP_THRESHOLD, 128 * 1024);
   if (options.on_listening) options.on_listening(acceptor->local_endpoint().port());
   sweeper.emplace(executor);
   asio::co_spawn(executor, sweep(), asio::detached);

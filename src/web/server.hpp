@@ -37,6 +37,9 @@ struct ServerOptions {
   // unfinished ones, make room for a new one; 0: 90 % of the soft
   // open-file limit.
   std::size_t connection_limit = 0;
+  // The most the bodies of all requests in flight hold together; a request
+  // whose body would pass it is answered 503 (see body_budget.hpp).
+  std::size_t body_bound = 16 << 20;
   // Called with the bound port once the listener is open (tests bind port 0).
   std::function<void(unsigned short)> on_listening;
 };
