@@ -154,7 +154,7 @@ describe('BlenderLog', () => {
         [null, null, 'not signed'],
       ])
       expect(wrapper.findAll('.sign-btn')).toHaveLength(1)
-      expect(wrapper.findAll('tbody tr')[2].find('.sign-btn').attributes('aria-label')).toBe('Sign')
+      expect(wrapper.findAll('tbody tr')[2].find('.sign-btn').text()).toBe('Sign')
 
       app.i18n.global.locale.value = 'de-DE'
       await flushPromises()
