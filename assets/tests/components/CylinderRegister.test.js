@@ -36,10 +36,13 @@ beforeEach(async () => {
   }
   requests = stubFetch(routes)
   app = await freshApp()
+  // The register is a table from 1280 px on.
+  window.happyDOM.setViewport({ width: 1280, height: 800 })
 })
 
 afterEach(() => {
   vi.useRealTimers()
+  window.happyDOM.setViewport({ width: 1024, height: 768 })
 })
 
 async function mountRegister() {
@@ -190,28 +193,24 @@ describe('CylinderRegister', () => {
     expect(notes()[0]).toBe('O₂-Reinigung abgelaufen seit 01.10.2026')
   })
 
-  it('below 1024 px shows each cylinder as a card with every field and its actions', async () => {
-    window.happyDOM.setViewport({ width: 360, height: 740 })
-    try {
-      const wrapper = await mountRegister()
-      expect(wrapper.find('table').exists()).toBe(false)
-      const cards = wrapper.findAll('.cylinder-card')
-      expect(cards.map((card) => card.find('.cylinder-serial').text())).toEqual(['A-1', 'B-2', 'C-3', 'D-4'])
-      expect(cards[2].find('.cylinder-status').text()).toBe('overdue')
-      expect(cards[2].find('.cylinder-status-detail').text()).toBe('Hydro due since 11/2026')
-      const fields = cards[0].findAll('dt').map((dt, i) => [dt.text(), cards[0].findAll('dd')[i].text()])
-      expect(fields).toEqual([
-        ['Owner', 'Anna Muster'],
-        ['Hydro due', '05/2029'],
-        ['Inspection due', '11/2027'],
-        ['Oxygen clean since', '02/01/2026'],
-        ['Capacity l', '12.0'],
-        ['Working pressure bar', '232'],
-        ['Material', 'Steel'],
-      ])
-      expect(cards[0].findAll('button').map((button) => button.text())).toEqual(['Edit', 'Fills'])
-    } finally {
-      window.happyDOM.setViewport({ width: 1024, height: 768 })
-    }
+  it('below 1280 px shows each cylinder as a card with every field and its actions', async () => {
+    window.happyDOM.setViewport({ width: 1279, height: 800 })
+    const wrapper = await mountRegister()
+    expect(wrapper.find('table').exists()).toBe(false)
+    const cards = wrapper.findAll('.cylinder-card')
+    expect(cards.map((card) => card.find('.cylinder-serial').text())).toEqual(['A-1', 'B-2', 'C-3', 'D-4'])
+    expect(cards[2].find('.cylinder-status').text()).toBe('overdue')
+    expect(cards[2].find('.cylinder-status-detail').text()).toBe('Hydro due since 11/2026')
+    const fields = cards[0].findAll('dt').map((dt, i) => [dt.text(), cards[0].findAll('dd')[i].text()])
+    expect(fields).toEqual([
+      ['Owner', 'Anna Muster'],
+      ['Hydro due', '05/2029'],
+      ['Inspection due', '11/2027'],
+      ['Oxygen clean since', '02/01/2026'],
+      ['Capacity l', '12.0'],
+      ['Working pressure bar', '232'],
+      ['Material', 'Steel'],
+    ])
+    expect(cards[0].findAll('button').map((button) => button.text())).toEqual(['Edit', 'Fills'])
   })
 })
