@@ -385,4 +385,11 @@ export default {
     invalidDay: 'Bitte einen Tag als TT.MM.JJJJ angeben',
     invalidMonth: 'Bitte einen Monat als MM/JJJJ angeben',
   },
+  layout: {
+    print: 'Drucken',
+    entries: '{count} Eintrag | {count} Einträge',
+    pageOf: 'Seite {page} von {pages}',
+    serialSearch: 'Suche nach Flaschen-Seriennummer',
+    cleaningExpired: 'O₂-Reinigung abgelaufen seit {day}',
+  },
 }

@@ -384,4 +384,11 @@ export default {
     invalidDay: 'Please enter a day as MM/DD/YYYY',
     invalidMonth: 'Please enter a month as MM/YYYY',
   },
+  layout: {
+    print: 'Print',
+    entries: '{count} entry | {count} entries',
+    pageOf: 'Page {page} of {pages}',
+    serialSearch: 'Search by cylinder serial',
+    cleaningExpired: 'O₂ cleaning expired on {day}',
+  },
 }
