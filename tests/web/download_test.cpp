@@ -93,7 +93,7 @@ TEST_F(DownloadTest, BackupIsACompleteSoundCopyAndLeavesNoFileBehind) {
   }
   auto saver = storage::NewSaver((restored / "tankwright.db").string());
   ASSERT_TRUE(saver) << saver.error().message();
-  EXPECT_EQ((*saver)->ListMeasurements(storage::FillQuery{.limit = 1, .offset = 0, .search = {}, .cylinder = {}, .withCylinder = false, .withSignature = false})->total, 1500);
+  EXPECT_EQ((*saver)->ListMeasurements(storage::FillQuery{.limit = 1, .offset = 0, .search = {}, .serialKey = {}, .cylinder = {}, .withCylinder = false, .withSignature = false})->total, 1500);
   EXPECT_EQ((*saver)->GetSettings().first, store->settings().GetSettings().first);
 }
 

@@ -52,6 +52,9 @@ response::Response Handler::handleList(const request::Request& r) const {
   const storage::FillQuery fills{.limit = page.limit,
                                  .offset = page.offset,
                                  .search = page.search,
+                                 .from = query->from,
+                                 .to = query->to,
+                                 .serialKey = query->serialKey,
                                  .cylinder = query->cylinder,
                                  .withCylinder = query->withCylinder,
                                  .withSignature = query->withSignature};

@@ -2,6 +2,9 @@
 
 #include <ranges>
 
+#include "cylinders/serial.hpp"
+#include "web/request/period.hpp"
+
 namespace tankwright::web::measurements {
 
 std::expected<ListQuery, std::string_view> listQuery(const request::Request& r) {
@@ -18,6 +21,11 @@ std::expected<ListQuery, std::string_view> listQuery(const request::Request& r) 
     query.cylinder = request::parseInteger(*cylinder);
     if (!query.cylinder) return std::unexpected("cylinder must be an id");
   }
+  const auto period = request::period(r);
+  if (!period) return std::unexpected(period.error());
+  query.from = period->from;
+  query.to = period->to;
+  query.serialKey = cylinders::serialKey(r.query("serial").value_or(""));
   return query;
 }
 
