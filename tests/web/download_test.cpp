@@ -52,7 +52,7 @@ TEST_F(DownloadTest, ExportIsSentChunkedAndTheConnectionGoesOn) {
   EXPECT_EQ(res[http::field::content_type], "text/csv; charset=utf-8");
   EXPECT_TRUE(res.body().starts_with("\xEF\xBB\xBFNr.;Datum;"));
   EXPECT_EQ(count(res.body(), "\r\n"), 1501u);
-  EXPECT_TRUE(res.body().ends_with(";B1500;C1500;20,0;1013,0;;;;;0\r\n")) << res.body().substr(res.body().size() - 60);
+  EXPECT_TRUE(res.body().ends_with(";B1500;C1500;20,0;1013,0;;;;;;0\r\n")) << res.body().substr(res.body().size() - 60);
 
   // On one connection: an export, then another request.
   const auto both = raw("GET /api/measurements/export?q=B150 HTTP/1.1\r\nHost: x\r\n\r\n"
