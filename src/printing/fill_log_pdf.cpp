@@ -36,8 +36,9 @@ constexpr double signatureWidth = 60;
 constexpr double signatureHeight = 20;
 constexpr double minRowHeight = signatureHeight + 3;
 
-// Column widths, in the order of FillLogTexts::columns.
-constexpr double widths[] = {36, 78, 34, 34, 30, 34, 80, 90, 70, 112, 150, 38};
+// Column widths, in the order of FillLogTexts::columns. Beside its drawing
+// the signature's cell holds "nach Unterschrift geändert" on one line.
+constexpr double widths[] = {36, 78, 34, 34, 30, 34, 80, 90, 70, 112, 158, 30};
 constexpr std::size_t signatureColumn = 10;
 // The signature's words beside its drawing.
 constexpr double signatureTextWidth = widths[signatureColumn] - signatureWidth - 6;
