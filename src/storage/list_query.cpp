@@ -22,12 +22,13 @@ ListFilter::ListFilter(const std::string& search, std::int64_t from, std::int64_
     };
     if (!search.empty()) add("(" + std::string(names) + ")");
     if (period_) add("timestamp >= ? AND timestamp < ?");
-    // The serials' keys are made once per statement, in the subquery. The
-    // "+" keeps SQLite from looking the matches up by id and sorting them:
-    // the list walks the timestamp index as ever, in its order (ties by
-    // id), which the marks of deep pages rely on.
+    // Looked up per entry the list walks: a page keys only the serials of
+    // the entries it passes (within the period, when there is one), not
+    // every fill's, and the list keeps walking the timestamp index in its
+    // own order (ties by id), which the marks of deep pages rely on.
     if (!serial_key_.empty()) {
-      add("+id IN (SELECT measurement_id FROM fill_cylinders WHERE instr(serial_key(serial), ?) > 0)");
+      add("EXISTS (SELECT 1 FROM fill_cylinders f WHERE f.measurement_id = measurements.id "
+          "AND instr(serial_key(f.serial), ?) > 0)");
     }
   }
   where_ = "WHERE " + condition;

@@ -17,8 +17,10 @@ std::string rangeCondition(const MeasurementRange& range) {
   std::string condition = "m.timestamp >= ? AND m.timestamp < ?";
   if (!range.search.empty()) condition += " AND (m.blender LIKE ? OR m.customer LIKE ?)";
   if (!range.serialKey.empty()) {
-    // As in the list (list_query.cpp): the range walks the timestamp index.
-    condition += " AND +m.id IN (SELECT measurement_id FROM fill_cylinders WHERE instr(serial_key(serial), ?) > 0)";
+    // As in the list (list_query.cpp): looked up per entry of the range.
+    condition +=
+        " AND EXISTS (SELECT 1 FROM fill_cylinders fc WHERE fc.measurement_id = m.id "
+        "AND instr(serial_key(fc.serial), ?) > 0)";
   }
   return condition;
 }
