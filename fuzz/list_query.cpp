@@ -1,13 +1,17 @@
 // The query string of GET /api/measurements and of its export: whatever is
 // sent, the page asked of the database stays within its bounds, a parameter
 // that is read back is the decoded text of what was sent, and an export
-// either names its error or asks for a range that ends after it starts.
+// either names its error or asks for a range that ends after it starts; the
+// list reads its period alike and keys its serial search as the register does.
 
-#include <fmt/format.h>
+#include <algorithm>
 
+#include "base/calendar.hpp"
+#include "cylinders/serial.hpp"
 #include "fuzz_support.hpp"
 #include "web/measurements/export/export_query.hpp"
 #include "web/request/page_query.hpp"
+#include "web/request/period.hpp"
 
 using namespace tankwright;
 
@@ -37,12 +41,22 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     FUZZ_CHECK(query->range.search == page.search);
     FUZZ_CHECK(query->filename.starts_with("fillbook_") && query->filename.ends_with(".csv"));
   } else {
-    FUZZ_CHECK(query.error().message == web::mexport::invalid_date ||
-               query.error().message == web::mexport::from_after_to);
+    FUZZ_CHECK(query.error().message == web::request::invalid_date ||
+               query.error().message == web::request::from_after_to);
+  }
+  // The list reads the period as the export does.
+  const auto period = web::request::period(r);
+  FUZZ_CHECK(period.has_value() == query.has_value());
+  if (period && query) FUZZ_CHECK(period->from == query->range.from && period->to == query->range.to);
+  // The log's search by serial: ASCII takes a short way to its key, which
+  // must be the key of the whole rules (a letter beyond ASCII in front sends
+  // the same text that way).
+  if (const auto serial = r.query("serial")) {
+    if (std::ranges::all_of(*serial, [](char c) { return static_cast<unsigned char>(c) < 0x80; })) {
+      FUZZ_CHECK("\u00E9" + cylinders::serialKey(*serial) == cylinders::serialKey("\u00E9" + *serial));
+    }
   }
   // A day that reads back is written the same way again.
-  if (const auto day = web::mexport::parseDay(r.raw_query)) {
-    FUZZ_CHECK(fmt::format("{:04}-{:02}-{:02}", day->year, day->month, day->day) == r.raw_query);
-  }
+  if (const auto day = base::parseDay(r.raw_query)) FUZZ_CHECK(base::formatDay(*day) == r.raw_query);
   return 0;
 }

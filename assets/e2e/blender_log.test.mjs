@@ -149,13 +149,13 @@ test('the export downloads the chosen days of the current search as a file, olde
   const lines = (await readFile(await download.path(), 'utf8')).split('\r\n')
   assert.equal(
     lines[0],
-    '\uFEFFNr.;Datum;Uhrzeit;Sauerstoff %;Helium %;Flaschendruck bar;MOD m;Blender;Kunde;Temperatur °C;Luftdruck hPa;Flasche;Befund;Unterschrift;Taucher;Korrekturen',
+    '\uFEFFNr.;Datum;Uhrzeit;Sauerstoff %;Helium %;Flaschendruck bar;MOD m;Blender;Kunde;Temperatur °C;Luftdruck hPa;Flasche;Befund;Unterschrift;Taucher;Brevet-Nr.;Korrekturen',
   )
   assert.equal(lines.at(-1), '')
   const rows = lines.slice(1, -1)
   assert.equal(rows.length, 9)
   // No cylinder and no signature: their columns stay empty; entry 21 was corrected once above.
-  assert.equal(rows[0], '5;05.01.2024;09:00:00;32,0;0,0;204;33;Anna;Kunde 05;21,5;1008,0;;;;;0')
-  assert.equal(rows[8], '21;21.01.2024;09:00:00;32,0;0,0;300;30;Anna;Kunde 21 (Doppelgerät);21,5;1008,0;;;;;1')
+  assert.equal(rows[0], '5;05.01.2024;09:00:00;32,0;0,0;204;33;Anna;Kunde 05;21,5;1008,0;;;;;;0')
+  assert.equal(rows[8], '21;21.01.2024;09:00:00;32,0;0,0;300;30;Anna;Kunde 21 (Doppelgerät);21,5;1008,0;;;;;;1')
   await search.fill('')
 })

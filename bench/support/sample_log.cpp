@@ -77,6 +77,21 @@ base::Result<> fillRegister(const std::filesystem::path& dir, int count) {
   return db->close();
 }
 
+base::Result<> linkFills(const std::filesystem::path& dir, int cylinders) {
+  auto db = storage::sqlite::Database::open((dir / "tankwright.db").string());
+  if (!db) return std::unexpected(db.error());
+  {
+    auto insert = db->prepare(
+        "INSERT INTO fill_cylinders (measurement_id, cylinder_id, findings, serial, owner, working_pressure) "
+        "SELECT m.id, c.id, '', c.serial, c.owner, c.working_pressure FROM measurements m "
+        "JOIN cylinders c ON c.id = (m.id - 1) % ? + 1");
+    if (!insert) return std::unexpected(insert.error());
+    insert->bind(0, std::int64_t{cylinders});
+    if (auto done = insert->step(); !done) return std::unexpected(done.error());
+  }
+  return db->close();
+}
+
 base::Result<> signEntries(const std::filesystem::path& dir, int count) {
   // A signature's path as the sign dialog's strokes come out in the box.
   std::string path;

@@ -18,6 +18,11 @@ base::Result<> fillLog(const std::filesystem::path& dir, int count);
 // "SN-00001" on, owners from the log's customers, every tenth out of test.
 base::Result<> fillRegister(const std::filesystem::path& dir, int count);
 
+// Links every entry of the log to a cylinder of the register fillRegister
+// made (entry i to cylinder (i - 1) % cylinders + 1), each fill keeping the
+// cylinder's serial as it was.
+base::Result<> linkFills(const std::filesystem::path& dir, int cylinders);
+
 // Signs the first count entries of the log, each with a drawn signature of
 // about a hundred points.
 base::Result<> signEntries(const std::filesystem::path& dir, int count);

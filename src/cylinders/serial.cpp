@@ -1,5 +1,6 @@
 #include "cylinders/serial.hpp"
 
+#include <algorithm>
 #include <cstdlib>
 #include <memory>
 #include <optional>
@@ -68,6 +69,18 @@ std::string tidySerial(std::string_view serial) {
 }
 
 std::string serialKey(std::string_view serial) {
+  // Nearly every serial is ASCII, and the log's search by serial keys every
+  // fill's: for ASCII the key is the text in lower case without what
+  // separates (NFKC, case folding and NFC change nothing else there).
+  if (std::ranges::all_of(serial, [](char c) { return static_cast<unsigned char>(c) < 0x80; })) {
+    std::string key;
+    key.reserve(serial.size());
+    for (const char c : serial) {
+      if (separates(static_cast<char32_t>(c), std::string_view(&c, 1))) continue;
+      key += (c >= 'A' && c <= 'Z') ? static_cast<char>(c - 'A' + 'a') : c;
+    }
+    return key;
+  }
   const auto valid = base::to_valid_utf8(serial);
   const auto folded = mapped(valid, nfkcCasefold).value_or(valid);
   std::string key;

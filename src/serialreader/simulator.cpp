@@ -1,5 +1,6 @@
 #include "serialreader/simulator.hpp"
 
+#include <algorithm>
 #include <cmath>
 #include <ctime>
 #include <variant>
@@ -25,9 +26,12 @@ double roundToTenth(double value) { return std::round(value * 10) / 10; }
 
 SimulatedValues simulatedValues(double t) {
   const auto tenth = [](double value) { return static_cast<float>(roundToTenth(value)); };
+  // No analyzer reports a gas below zero, and the line format has no sign:
+  // those stretches of the waves read 0.0 (never -0.0).
+  const auto fraction = [&](double value) { return std::max(tenth(value), 0.0f) + 0.0f; };
   return SimulatedValues{
-      .helium = tenth(0.5 + 40 * std::sin(t / 10)),
-      .oxygen = tenth(20.7 + 40 * std::sin(t / 15)),
+      .helium = fraction(0.5 + 40 * std::sin(t / 10)),
+      .oxygen = fraction(20.7 + 40 * std::sin(t / 15)),
       .temperature = tenth(22 + 5 * std::sin(t / 20)),
       .pressure = tenth(1013 + 80 * std::sin(t / 25)),
   };
@@ -66,8 +70,6 @@ asio::awaitable<base::Result<>> RunSimulator(std::shared_ptr<base::Context> ctx,
     const auto values = simulatedValues(duration<double>(now - startTime).count());
     const auto time = localTimeText(system_clock::now());
     base::log_line(simulatorLogText(values, time));
-    // Negative values carry a minus sign, which the line format refuses:
-    // such ticks publish nothing, as they would from a real analyzer.
     if (auto sample = ParseLine(simulatorLine(values, time))) {
       store.SetLatestSample(CopySampleToLatestSample(*sample));
     }

@@ -18,7 +18,8 @@ namespace tankwright::serialreader {
 
 inline constexpr std::chrono::seconds simulatorInterval{2};
 
-// One made-up reading, each value already cut to one decimal.
+// One made-up reading, each value already cut to one decimal; helium and
+// oxygen never below 0.0.
 struct SimulatedValues {
   float helium = 0;
   float oxygen = 0;
@@ -31,7 +32,8 @@ struct SimulatedValues {
 // Halves go away from zero: 8.25 gives 8.3, -8.25 gives -8.3.
 double roundToTenth(double value);
 
-// The slow sine waves at t seconds after the simulator started.
+// The slow sine waves at t seconds after the simulator started, the gases
+// held at 0.0 where their waves go below zero.
 SimulatedValues simulatedValues(double t);
 
 // "YYYY/MM/DD hh:mm:ss" in the local time zone.

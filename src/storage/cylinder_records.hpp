@@ -45,6 +45,7 @@ struct SignatureMark {
   std::string Name;
   std::int64_t SignedAt = 0;
   bool ChangedAfter = false;  // a correction came after the signature
+  std::string Certification;  // the diver's certification number
 
   friend bool operator==(const SignatureMark&, const SignatureMark&) = default;
 };

@@ -1,22 +1,56 @@
 #include "storage/list_query.hpp"
 
+#include <fmt/format.h>
+
 #include "storage/saver.hpp"
 
 namespace tankwright::storage {
 
-SearchFilter::SearchFilter(const std::string& search) {
-  if (search.empty()) return;
-  constexpr std::string_view condition = "blender LIKE ? OR customer LIKE ?";
-  where_ = "WHERE " + std::string(condition);
-  and_also_ = " AND (" + std::string(condition) + ")";
-  pattern_ = "%" + search + "%";
+ListFilter::ListFilter(const std::string& search, std::int64_t from, std::int64_t to, const std::string& serialKey)
+    : serial_key_(serialKey), key_(search) {
+  constexpr std::string_view names = "blender LIKE ? OR customer LIKE ?";
+  if (from != FillQuery{}.from || to != FillQuery{}.to) period_.emplace(from, to);
+  if (!search.empty()) pattern_ = "%" + search + "%";
+  std::string condition;
+  if (!period_ && serial_key_.empty()) {
+    if (search.empty()) return;
+    condition = names;
+  } else {
+    const auto add = [&](std::string_view part) {
+      if (!condition.empty()) condition += " AND ";
+      condition += part;
+    };
+    if (!search.empty()) add("(" + std::string(names) + ")");
+    if (period_) add("timestamp >= ? AND timestamp < ?");
+    // Looked up per entry the list walks: a page keys only the serials of
+    // the entries it passes (within the period, when there is one), not
+    // every fill's, and the list keeps walking the timestamp index in its
+    // own order (ties by id), which the marks of deep pages rely on.
+    if (!serial_key_.empty()) {
+      add("EXISTS (SELECT 1 FROM fill_cylinders f WHERE f.measurement_id = measurements.id "
+          "AND instr(serial_key(f.serial), ?) > 0)");
+    }
+  }
+  where_ = "WHERE " + condition;
+  and_also_ = " AND (" + condition + ")";
+  // A search alone keeps its text as its key, which then never begins with
+  // a zero byte; every other filter's key does and spells out every part.
+  if (period_ || !serial_key_.empty() || search.starts_with('\0')) {
+    key_ = fmt::format("{}{} {} {} ", '\0', from, to, search.size()) + search + serial_key_;
+  }
 }
 
-int SearchFilter::bind(sqlite::Statement& stmt, int next) const {
-  if (pattern_.empty()) return next;
-  stmt.bind(next, pattern_);
-  stmt.bind(next + 1, pattern_);
-  return next + 2;
+int ListFilter::bind(sqlite::Statement& stmt, int next) const {
+  if (!pattern_.empty()) {
+    stmt.bind(next++, pattern_);
+    stmt.bind(next++, pattern_);
+  }
+  if (period_) {
+    stmt.bind(next++, period_->first);
+    stmt.bind(next++, period_->second);
+  }
+  if (!serial_key_.empty()) stmt.bind(next++, serial_key_);
+  return next;
 }
 
 base::Result<std::int64_t> ListWalk::read(const std::optional<EntryKey>& from, std::int64_t skip,

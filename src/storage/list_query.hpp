@@ -4,18 +4,24 @@
 #include <functional>
 #include <optional>
 #include <string>
+#include <utility>
 
 #include "base/error.hpp"
 #include "storage/page_marks.hpp"
 #include "storage/sqlite.hpp"
+#include "storage/stores.hpp"
 
 namespace tankwright::storage {
 
-// The search of the list: blender or customer contains the text, and LIKE's
-// wildcards in it act as wildcards. An empty text matches every entry.
-class SearchFilter {
+// What the list is filtered by: blender or customer contains the search
+// text (LIKE's wildcards in it act as wildcards), the timestamp lies in
+// [from, to), and the cylinder of the fill, as it was at the fill, has a
+// serial whose key contains serialKey. An empty text, the whole range and
+// an empty key filter nothing.
+class ListFilter {
  public:
-  explicit SearchFilter(const std::string& search);
+  ListFilter(const std::string& search, std::int64_t from, std::int64_t to, const std::string& serialKey);
+  explicit ListFilter(const FillQuery& query) : ListFilter(query.search, query.from, query.to, query.serialKey) {}
 
   // "WHERE …" of the filter, or nothing.
   const std::string& where() const { return where_; }
@@ -23,11 +29,17 @@ class SearchFilter {
   const std::string& andAlso() const { return and_also_; }
   // Binds the filter's parameters from index next on; returns the next free index.
   int bind(sqlite::Statement& stmt, int next) const;
+  // What totals and marks are kept by: the search text alone when nothing
+  // else filters, so two filters have one key only when they are the same.
+  const std::string& key() const { return key_; }
 
  private:
   std::string where_;
   std::string and_also_;
   std::string pattern_;
+  std::optional<std::pair<std::int64_t, std::int64_t>> period_;
+  std::string serial_key_;
+  std::string key_;
 };
 
 // Reads the list, newest first, from its start or from a mark. From the mark
@@ -40,7 +52,7 @@ class ListWalk {
   using Visit = std::function<base::Result<>(const sqlite::Statement& row)>;
 
   // columns: what visit reads from each row.
-  ListWalk(sqlite::Database& db, std::string columns, const SearchFilter& filter)
+  ListWalk(sqlite::Database& db, std::string columns, const ListFilter& filter)
       : db_(db), columns_(std::move(columns)), filter_(filter) {}
 
   // Hands visit at most limit (at least 1) entries from the skip-th after from
@@ -55,7 +67,7 @@ class ListWalk {
 
   sqlite::Database& db_;
   std::string columns_;
-  const SearchFilter& filter_;
+  const ListFilter& filter_;
   std::optional<sqlite::Statement> newest_;
   std::optional<sqlite::Statement> same_time_;
   std::optional<sqlite::Statement> same_time_count_;

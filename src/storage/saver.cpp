@@ -12,6 +12,7 @@
 
 #include "base/logger.hpp"
 #include "cylinders/serial.hpp"
+#include "storage/sql_functions.hpp"
 
 namespace tankwright::storage {
 
@@ -242,6 +243,7 @@ base::Result<> ensureDefaultSettings(sqlite::Database& db) {
 base::Result<std::unique_ptr<Saver>> NewSaver(const std::string& path) {
   auto db = sqlite::Database::open(path);
   if (!db) return std::unexpected(db.error());
+  if (auto done = addSqlFunctions(*db); !done) return std::unexpected(done.error());
   if (auto done = migrate(*db); !done) return std::unexpected(done.error());
   if (auto done = migrateVersions(*db); !done) return std::unexpected(done.error());
   if (auto done = ensureDefaultSettings(*db); !done) return std::unexpected(done.error());

@@ -12,7 +12,7 @@
 
 namespace tankwright::storage {
 
-class SearchFilter;
+class ListFilter;
 
 // Owns the SQLite database: the blender's log, the register, the sign-off and
 // the trail, the settings. Every operation runs under mu, one at a time.
@@ -75,15 +75,13 @@ class Saver final : public FillStore,
   base::Result<FillPage> listCylinderFills(const FillQuery& query);
   base::Result<CylinderPage> listCylindersInSnapshot(std::int64_t limit, std::int64_t offset,
                                                      const std::string& search);
-  // The total for search: the one kept for the file's state, or counted.
-  base::Result<std::int64_t> countTotal(const std::string& search, const SearchFilter& filter);
-  base::Result<FillPage> listFirstPages(std::int64_t limit, std::int64_t offset, const std::string& search,
-                                        const SearchFilter& filter);
-  base::Result<FillPage> listFromMarks(std::int64_t limit, std::int64_t offset, const std::string& search,
-                                       const SearchFilter& filter);
-  base::Result<FillPage> listInSnapshot(std::int64_t limit, std::int64_t offset, const std::string& search,
-                                        const SearchFilter& filter, bool held);
-  base::Result<> takeMarks(PageMarks::Marks& found, std::int64_t offset, const SearchFilter& filter);
+  // The total of a filter: the one kept for the file's state, or counted.
+  base::Result<std::int64_t> countTotal(const ListFilter& filter);
+  base::Result<FillPage> listFirstPages(std::int64_t limit, std::int64_t offset, const ListFilter& filter);
+  base::Result<FillPage> listFromMarks(std::int64_t limit, std::int64_t offset, const ListFilter& filter);
+  base::Result<FillPage> listInSnapshot(std::int64_t limit, std::int64_t offset, const ListFilter& filter,
+                                        bool held);
+  base::Result<> takeMarks(PageMarks::Marks& found, std::int64_t offset, const ListFilter& filter);
 
   std::mutex mu;
   sqlite::Database db;

@@ -12,6 +12,32 @@ namespace {
 
 const std::string select_measurements = std::string("SELECT ") + std::string(measurement_columns) + " FROM measurements ";
 
+// The WHERE condition of a range over measurements m, as a list filters.
+std::string rangeCondition(const MeasurementRange& range) {
+  std::string condition = "m.timestamp >= ? AND m.timestamp < ?";
+  if (!range.search.empty()) condition += " AND (m.blender LIKE ? OR m.customer LIKE ?)";
+  if (!range.serialKey.empty()) {
+    // As in the list (list_query.cpp): looked up per entry of the range.
+    condition +=
+        " AND EXISTS (SELECT 1 FROM fill_cylinders fc WHERE fc.measurement_id = m.id "
+        "AND instr(serial_key(fc.serial), ?) > 0)";
+  }
+  return condition;
+}
+
+// Binds rangeCondition's parameters from index next on; returns the next free index.
+int bindRange(sqlite::Statement& stmt, const MeasurementRange& range, int next) {
+  stmt.bind(next++, range.from);
+  stmt.bind(next++, range.to);
+  if (!range.search.empty()) {
+    const std::string pattern = "%" + range.search + "%";
+    stmt.bind(next++, pattern);
+    stmt.bind(next++, pattern);
+  }
+  if (!range.serialKey.empty()) stmt.bind(next++, range.serialKey);
+  return next;
+}
+
 }  // namespace
 
 base::Result<std::optional<Measurement>> Saver::GetMeasurement(const std::string& id) {
@@ -53,11 +79,9 @@ base::Result<std::string> Saver::inOneSnapshot(const std::function<base::Result<
 
 base::Result<FillPage> Saver::listFills(const FillQuery& query) {
   auto page = query.cylinder ? listCylinderFills(query) : [&]() -> base::Result<FillPage> {
-    const SearchFilter filter(query.search);
-    if (query.limit > 0 && query.offset >= PageMarks::spacing) {
-      return listFromMarks(query.limit, query.offset, query.search, filter);
-    }
-    return listFirstPages(query.limit, query.offset, query.search, filter);
+    const ListFilter filter(query);
+    if (query.limit > 0 && query.offset >= PageMarks::spacing) return listFromMarks(query.limit, query.offset, filter);
+    return listFirstPages(query.limit, query.offset, filter);
   }();
   if (!page || !(query.withCylinder || query.withSignature)) return page;
   for (auto& fill : page->items) {
@@ -68,9 +92,7 @@ base::Result<FillPage> Saver::listFills(const FillQuery& query) {
   return page;
 }
 
-base::Result<FillPage> Saver::listFirstPages(std::int64_t limit, std::int64_t offset, const std::string& search,
-                                             const SearchFilter& filter) {
-
+base::Result<FillPage> Saver::listFirstPages(std::int64_t limit, std::int64_t offset, const ListFilter& filter) {
   auto rows = db.prepare_kept(select_measurements + filter.where() + " ORDER BY timestamp DESC LIMIT ? OFFSET ?");
   if (!rows) return std::unexpected(rows.error());
   const int next = filter.bind(*rows, 0);
@@ -82,7 +104,7 @@ base::Result<FillPage> Saver::listFirstPages(std::int64_t limit, std::int64_t of
   auto row = rows->step();
 
   FillPage page;
-  if (auto total = countTotal(search, filter)) {
+  if (auto total = countTotal(filter)) {
     page.total = *total;
   } else {
     // Gives up on the page; its statement is closed as after a normal read.
@@ -105,9 +127,9 @@ base::Result<FillPage> Saver::listFirstPages(std::int64_t limit, std::int64_t of
   return result;
 }
 
-base::Result<std::int64_t> Saver::countTotal(const std::string& search, const SearchFilter& filter) {
+base::Result<std::int64_t> Saver::countTotal(const ListFilter& filter) {
   const auto version = db.data_version();
-  if (const auto cached = kept.counts.find(version, search)) return *cached;
+  if (const auto cached = kept.counts.find(version, filter.key())) return *cached;
   auto count = db.prepare_kept("SELECT COUNT(*) FROM measurements " + filter.where());
   if (!count) return std::unexpected(count.error());
   filter.bind(*count, 0);
@@ -115,34 +137,32 @@ base::Result<std::int64_t> Saver::countTotal(const std::string& search, const Se
   if (!counted) return std::unexpected(counted.error());
   const std::int64_t total = *counted ? count->column_int64(0) : 0;
   closeRows(*count);
-  kept.counts.store(version, search, total);
+  kept.counts.store(version, filter.key(), total);
   return total;
 }
 
 // SQLite keeps a connection's read snapshot while one of its statements has a
 // row pending, so one over the schema holds it for everything a deep page
 // reads: the marks hold for the snapshot they were taken in.
-base::Result<FillPage> Saver::listFromMarks(std::int64_t limit, std::int64_t offset, const std::string& search,
-                                                   const SearchFilter& filter) {
+base::Result<FillPage> Saver::listFromMarks(std::int64_t limit, std::int64_t offset, const ListFilter& filter) {
   auto snapshot = db.prepare_kept("SELECT 1 FROM sqlite_master");
   if (!snapshot) return std::unexpected(snapshot.error());
   auto held = snapshot->step();
-  auto result = held ? listInSnapshot(limit, offset, search, filter, *held)
+  auto result = held ? listInSnapshot(limit, offset, filter, *held)
                      : base::Result<FillPage>(std::unexpected(held.error()));
   closeRows(*snapshot);
   return result;
 }
 
-base::Result<FillPage> Saver::listInSnapshot(std::int64_t limit, std::int64_t offset,
-                                                    const std::string& search, const SearchFilter& filter,
-                                                    bool held) {
+base::Result<FillPage> Saver::listInSnapshot(std::int64_t limit, std::int64_t offset, const ListFilter& filter,
+                                             bool held) {
   FillPage page;
-  auto total = countTotal(search, filter);
+  auto total = countTotal(filter);
   if (!total) return std::unexpected(total.error());
   page.total = *total;
 
   // A file without a schema holds no snapshot, and the list fails on its own.
-  auto* found = held ? kept.marks.find(db.data_version(), search) : nullptr;
+  auto* found = held ? kept.marks.find(db.data_version(), filter.key()) : nullptr;
   std::optional<EntryKey> from;
   std::int64_t skip = offset;
   if (found) {
@@ -166,7 +186,7 @@ base::Result<FillPage> Saver::listInSnapshot(std::int64_t limit, std::int64_t of
 
 // Takes the marks a page at offset lacks, each from the one before, so that
 // the first deep page reads about what the list's own statement would.
-base::Result<> Saver::takeMarks(PageMarks::Marks& found, std::int64_t offset, const SearchFilter& filter) {
+base::Result<> Saver::takeMarks(PageMarks::Marks& found, std::int64_t offset, const ListFilter& filter) {
   const auto wanted = std::min<std::int64_t>(offset / PageMarks::spacing, PageMarks::maxMarks);
   ListWalk keys(db, "timestamp, id", filter);
   while (!found.ended && std::ssize(found.keys) < wanted) {
@@ -189,17 +209,9 @@ base::Result<> Saver::takeMarks(PageMarks::Marks& found, std::int64_t offset, co
 
 base::Result<std::int64_t> Saver::CountMeasurementRange(const MeasurementRange& range) {
   std::lock_guard lock(mu);
-  std::string sql = "SELECT COUNT(*) FROM measurements WHERE timestamp >= ? AND timestamp < ?";
-  if (!range.search.empty()) sql += " AND (blender LIKE ? OR customer LIKE ?)";
-  auto count = db.prepare_kept(sql);
+  auto count = db.prepare_kept("SELECT COUNT(*) FROM measurements m WHERE " + rangeCondition(range));
   if (!count) return std::unexpected(count.error());
-  count->bind(0, range.from);
-  count->bind(1, range.to);
-  if (!range.search.empty()) {
-    const std::string pattern = "%" + range.search + "%";
-    count->bind(2, pattern);
-    count->bind(3, pattern);
-  }
+  bindRange(*count, range, 0);
   auto row = count->step();
   if (!row) return std::unexpected(row.error());
   const std::int64_t total = *row ? count->column_int64(0) : 0;
@@ -216,29 +228,20 @@ base::Result<std::vector<LoggedFill>> Saver::ListMeasurementRange(const Measurem
       "SELECT m.id, m.timestamp, m.oxygen, m.helium, m.temperature, m.pressure, m.tank_pressure, m.mod, m.blender, "
       "m.customer, f.cylinder_id, f.serial, f.findings, s.name, s.signed_at, "
       "(SELECT COUNT(*) FROM revisions r WHERE r.measurement_id = m.id), "
-      "EXISTS (SELECT 1 FROM revisions r WHERE r.measurement_id = m.id AND r.id > s.last_revision)";
+      "EXISTS (SELECT 1 FROM revisions r WHERE r.measurement_id = m.id AND r.id > s.last_revision), "
+      "s.certification";
   if (range.signaturePaths) sql += ", d.path";
   sql +=
       " FROM measurements m "
       "LEFT JOIN fill_cylinders f ON f.measurement_id = m.id "
       "LEFT JOIN signatures s ON s.measurement_id = m.id ";
   if (range.signaturePaths) sql += "LEFT JOIN signature_drawings d ON d.measurement_id = m.id ";
-  sql +=
-      "WHERE (m.timestamp, m.id) > (?, ?) AND m.timestamp >= ? AND m.timestamp < ?";
-  if (!range.search.empty()) sql += " AND (m.blender LIKE ? OR m.customer LIKE ?)";
-  sql += " ORDER BY m.timestamp, m.id LIMIT ?";
+  sql += "WHERE (m.timestamp, m.id) > (?, ?) AND " + rangeCondition(range) + " ORDER BY m.timestamp, m.id LIMIT ?";
   auto rows = db.prepare_kept(sql);
   if (!rows) return std::unexpected(rows.error());
-  int next = 0;
-  rows->bind(next++, after.timestamp);
-  rows->bind(next++, after.id);
-  rows->bind(next++, range.from);
-  rows->bind(next++, range.to);
-  if (!range.search.empty()) {
-    const std::string pattern = "%" + range.search + "%";
-    rows->bind(next++, pattern);
-    rows->bind(next++, pattern);
-  }
+  rows->bind(0, after.timestamp);
+  rows->bind(1, after.id);
+  const int next = bindRange(*rows, range, 2);
   rows->bind(next, limit);
 
   base::Result<std::vector<LoggedFill>> result{std::in_place};
@@ -265,10 +268,11 @@ base::Result<std::vector<LoggedFill>> Saver::ListMeasurementRange(const Measurem
     if (rows->column_type(13) != sqlite::ColumnType::null) {
       fill.Extras.Signature = SignatureMark{.Name = std::string(rows->column_text(13)),
                                             .SignedAt = rows->column_int64(14),
-                                            .ChangedAfter = rows->column_int64(16) != 0};
+                                            .ChangedAfter = rows->column_int64(16) != 0,
+                                            .Certification = std::string(rows->column_text(17))};
     }
     fill.Extras.Corrections = rows->column_int64(15);
-    if (range.signaturePaths && fill.Extras.Signature) fill.SignaturePath = rows->column_text(17);
+    if (range.signaturePaths && fill.Extras.Signature) fill.SignaturePath = rows->column_text(18);
     result->push_back(std::move(fill));
   }
   closeRows(*rows);

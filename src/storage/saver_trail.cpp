@@ -54,7 +54,7 @@ base::Result<FillExtras> Saver::readExtras(std::string_view id, bool cylinder, b
   if (signature) {
     auto rows = db.prepare_kept(
         "SELECT (SELECT COUNT(*) FROM revisions WHERE measurement_id = ?1), s.name, s.signed_at, "
-        "EXISTS (SELECT 1 FROM revisions r WHERE r.measurement_id = ?1 AND r.id > s.last_revision) "
+        "EXISTS (SELECT 1 FROM revisions r WHERE r.measurement_id = ?1 AND r.id > s.last_revision), s.certification "
         "FROM (SELECT 1) LEFT JOIN signatures s ON s.measurement_id = ?1");
     if (!rows) return std::unexpected(rows.error());
     rows->bind(0, id);
@@ -63,7 +63,8 @@ base::Result<FillExtras> Saver::readExtras(std::string_view id, bool cylinder, b
       if (row.column_type(1) != sqlite::ColumnType::null) {
         extras.Signature = SignatureMark{.Name = std::string(row.column_text(1)),
                                          .SignedAt = row.column_int64(2),
-                                         .ChangedAfter = row.column_int64(3) != 0};
+                                         .ChangedAfter = row.column_int64(3) != 0,
+                                         .Certification = std::string(row.column_text(4))};
       }
       return {};
     });

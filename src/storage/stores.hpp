@@ -21,7 +21,13 @@ struct FillQuery {
   std::int64_t limit = 0;
   std::int64_t offset = 0;
   std::string search;
-  std::optional<std::int64_t> cylinder;  // that cylinder's fills, newest first; search is not used
+  // Timestamps from `from` up to but not including `to`.
+  std::int64_t from = std::numeric_limits<std::int64_t>::min();
+  std::int64_t to = std::numeric_limits<std::int64_t>::max();
+  // The fills whose cylinder at the fill has a serial whose key
+  // (cylinders::serialKey) contains this key; empty: every fill.
+  std::string serialKey;
+  std::optional<std::int64_t> cylinder;  // that cylinder's fills, newest first; the filters above are not used
   bool withCylinder = false;
   bool withSignature = false;
 
@@ -49,11 +55,13 @@ template <class Page>
 using AnswerWriter = std::function<std::string(const Page&)>;
 
 // The entries an export takes: timestamps from `from` up to but not
-// including `to`, names matching search as in a list (empty: all).
+// including `to`, names matching search and serials matching serialKey as
+// in a list (empty: all).
 struct MeasurementRange {
   std::int64_t from = std::numeric_limits<std::int64_t>::min();
   std::int64_t to = std::numeric_limits<std::int64_t>::max();
   std::string search;
+  std::string serialKey;
   bool signaturePaths = false;  // the drawings too (the printed log draws them)
 };
 

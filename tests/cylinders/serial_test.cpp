@@ -53,5 +53,13 @@ TEST(Serial, OneKeyForEveryWayOfTypingOneSerial) {
   EXPECT_NE(serialKey("A\xFF" "1"), serialKey("A1"));
 }
 
+// ASCII serials take a short way to their key; a letter beyond ASCII in
+// front sends the same text the whole way, which must agree.
+TEST(Serial, AsciiSerialsGetTheKeyOfTheWholeRules) {
+  std::vector<std::string> serials = {"ZR-4711", "zr 4711.A/b", "  SN_00042\t", "a~b|c", ""};
+  for (int c = 1; c < 0x80; ++c) serials.push_back(std::string("X") + static_cast<char>(c) + "9");
+  for (const auto& serial : serials) EXPECT_EQ("\u00E9" + serialKey(serial), serialKey("\u00E9" + serial)) << serial;
+}
+
 }  // namespace
 }  // namespace tankwright::cylinders

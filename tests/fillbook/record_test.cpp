@@ -27,7 +27,7 @@ TEST_F(RecordTest, AnEntryAndItsLinkAreStoredTogetherOrNotAtAll) {
                                    .Owner = "Anna",
                                    .WorkingPressure = 232,
                                    .Findings = {{cylinders::Code::inspection_overdue, 2024y / March}}};
-  auto page = store->fills().ListMeasurements({.limit = 10, .offset = 0, .search = "", .cylinder = std::nullopt,
+  auto page = store->fills().ListMeasurements({.limit = 10, .offset = 0, .search = "", .serialKey = {}, .cylinder = std::nullopt,
                                                .withCylinder = true, .withSignature = false});
   ASSERT_TRUE(page);
   ASSERT_EQ(page->items.size(), 2u);
@@ -46,7 +46,7 @@ TEST_F(RecordTest, AnEntryAndItsLinkAreStoredTogetherOrNotAtAll) {
   // And the connection goes on: the next save is whole.
   sql("DROP TRIGGER refuse_link");
   ASSERT_TRUE(book().Record(storage::entry(may_first + 300, "Carl"), cylinderId));
-  auto fills = store->fills().ListMeasurements({.limit = 10, .offset = 0, .search = "", .cylinder = id,
+  auto fills = store->fills().ListMeasurements({.limit = 10, .offset = 0, .search = "", .serialKey = {}, .cylinder = id,
                                                 .withCylinder = false, .withSignature = false});
   ASSERT_TRUE(fills);
   EXPECT_EQ(fills->total, 2);

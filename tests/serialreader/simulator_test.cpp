@@ -1,6 +1,8 @@
 #include "serialreader/simulator.hpp"
 
+#include <cmath>
 #include <cstdlib>
+#include <numbers>
 #include <ctime>
 #include <future>
 #include <thread>
@@ -24,7 +26,6 @@ using namespace std::chrono_literals;
 
 TEST(Simulator, ValuesFollowTheWavesCutToOneDecimal) {
   EXPECT_EQ(simulatedValues(2.0), (SimulatedValues{8.4f, 26.0f, 22.5f, 1019.4f}));
-  EXPECT_EQ(simulatedValues(40.0).helium, -29.8f);
   EXPECT_EQ(simulatedValues(0.0), (SimulatedValues{0.5f, 20.7f, 22.0f, 1013.0f}));
 
   EXPECT_EQ(roundToTenth(8.25), 8.3);
@@ -43,13 +44,44 @@ TEST(Simulator, WritesTheAnalyzersLineAndItsOwnLogText) {
   test::LogCapture log;
   EXPECT_EQ(ParseLine(simulatorLine(at2, "2024/05/01 12:34:56")),
             (Sample{8.4f, 26.0f, 22.5f, 1019.4f, sys_days(2024y / May / 1) + 12h + 34min + 56s}));
+}
 
-  // Negative helium carries a minus sign, which the line format refuses.
-  const auto line40 = simulatorLine(simulatedValues(40.0), "2024/05/01 12:35:34");
-  EXPECT_EQ(line40, "He -29.8 % O2  39.0 % Ti  26.5 ~C 1093.0 hPa 2024/05/01 12:35:34");
-  EXPECT_EQ(ParseLine(line40), std::nullopt);
-  EXPECT_EQ(log.lines(), std::vector<std::string>{"error parsing line: \"" + line40 +
-                                                  "\" - expected 6 matches, got 0"});
+// The helium wave is below zero for about half of its 63 s, the oxygen wave
+// for about a third of its 94 s: over 200 s of ticks both are, and every
+// line still reads back through the parser with the values it was made of.
+TEST(Simulator, GasesBelowZeroAreWrittenAsZeroAndTheParserTakesEveryLine) {
+  const auto wave = [](double t) { return std::pair{0.5 + 40 * std::sin(t / 10), 20.7 + 40 * std::sin(t / 15)}; };
+  test::LogCapture log;
+  int heliumBelow = 0;
+  int oxygenBelow = 0;
+  for (double t = 2.0; t <= 200.0; t += 2.0) {
+    const auto [helium, oxygen] = wave(t);
+    const auto values = simulatedValues(t);
+    const auto line = simulatorLine(values, "2024/05/01 12:34:56");
+    if (helium < 0) {
+      ++heliumBelow;
+      EXPECT_TRUE(line.starts_with("He   0.0 % ")) << line;
+    }
+    if (oxygen < 0) {
+      ++oxygenBelow;
+      EXPECT_NE(line.find(" O2   0.0 % "), std::string::npos) << line;
+    }
+    EXPECT_EQ(line.find('-'), std::string::npos) << line;
+    const auto sample = ParseLine(line);
+    ASSERT_TRUE(sample) << line;
+    EXPECT_EQ(sample->Helium, values.helium);
+    EXPECT_EQ(sample->Oxygen, values.oxygen);
+  }
+  EXPECT_GT(heliumBelow, 20);
+  EXPECT_GT(oxygenBelow, 10);
+  EXPECT_TRUE(log.lines().empty());
+
+  // t = 40: helium's wave is at -29.8; a value that rounds to -0.0 is 0.0 as well.
+  EXPECT_EQ(simulatorLine(simulatedValues(40.0), "2024/05/01 12:35:34"),
+            "He   0.0 % O2  39.0 % Ti  26.5 ~C 1093.0 hPa 2024/05/01 12:35:34");
+  const double nearZero = 10 * (std::numbers::pi + std::asin(0.5 / 40 + 0.001));  // helium -0.04
+  ASSERT_LT(wave(nearZero).first, 0);
+  EXPECT_FALSE(std::signbit(simulatedValues(nearZero).helium));
 }
 
 TEST(Simulator, TimeTextIsLocal) {

@@ -66,7 +66,7 @@ TEST_F(BackupTest, TheCopyIsSoundHoldsEverythingAndOpensAsOurDatabase) {
   const auto [settings, error] = (*reopened)->GetSettings();
   EXPECT_FALSE(error);
   EXPECT_EQ(settings, (Settings{"en", "/dev/ttyUSB0", "Label", "Füße", 62, 29, "Anna"}));
-  EXPECT_EQ((*reopened)->ListMeasurements(FillQuery{.limit = 1, .offset = 0, .search = {}, .cylinder = {}, .withCylinder = false, .withSignature = false})->total, 20000 + late_in_copy);
+  EXPECT_EQ((*reopened)->ListMeasurements(FillQuery{.limit = 1, .offset = 0, .search = {}, .serialKey = {}, .cylinder = {}, .withCylinder = false, .withSignature = false})->total, 20000 + late_in_copy);
 }
 
 TEST_F(BackupTest, AnUnwritableDestinationFails) {

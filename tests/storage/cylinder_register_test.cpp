@@ -126,13 +126,24 @@ TEST_F(CylinderRegisterTest, ADatabaseOfVersionTwoKeepsEveryAnswerAndItsFillsKee
   ASSERT_TRUE(write([&](Writes& writes) { return sign(writes, "20"); }));
   ASSERT_TRUE(write([&](Writes& writes) { return correct(writes, "20"); }));
 
+  // A page of the log with both extras.
+  const auto withBoth = [](std::int64_t limit, std::int64_t offset, std::string search,
+                           std::optional<std::int64_t> cylinder) {
+    FillQuery query;
+    query.limit = limit;
+    query.offset = offset;
+    query.search = std::move(search);
+    query.cylinder = cylinder;
+    query.withCylinder = query.withSignature = true;
+    return query;
+  };
   // Every answer about the log, the sign-off, the trail and the register.
   const auto pages = [&] {
     return std::vector<std::vector<Listed>>{
-        listed(store->fills().ListMeasurements({20, 0, "", std::nullopt, true, true})),
-        listed(store->fills().ListMeasurements({20, 50000, "Kunde 5", std::nullopt, true, true})),
-        listed(store->fills().ListMeasurements({30, 99980, "", std::nullopt, true, true})),  // the oldest
-        listed(store->fills().ListMeasurements({20, 1000, "", anna, true, true})),
+        listed(store->fills().ListMeasurements(withBoth(20, 0, "", std::nullopt))),
+        listed(store->fills().ListMeasurements(withBoth(20, 50000, "Kunde 5", std::nullopt))),
+        listed(store->fills().ListMeasurements(withBoth(30, 99980, "", std::nullopt))),  // the oldest
+        listed(store->fills().ListMeasurements(withBoth(20, 1000, "", anna))),
     };
   };
   const auto trail = [&] {

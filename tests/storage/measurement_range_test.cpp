@@ -37,11 +37,11 @@ TEST_F(MeasurementRangeTest, FromIsInclusiveToIsNotAndSearchIsTheListsSearch) {
   ASSERT_TRUE(test::addEntry(*store, entry(150, "Carl", "MUELLER")));
   ASSERT_TRUE(test::addEntry(*store, entry(199, "Dora", "Emil")));
   ASSERT_TRUE(test::addEntry(*store, entry(200, "Anna", "Bert")));
-  EXPECT_EQ(readAll({.from = 100, .to = 200, .search = ""}, 2), (std::vector<std::string>{"2", "3", "4"}));
-  EXPECT_EQ(readAll({.from = 100, .to = 200, .search = "anna"}, 2), (std::vector<std::string>{"2"}));
-  EXPECT_EQ(readAll({.from = 0, .to = 1000, .search = "mue"}, 2), (std::vector<std::string>{"3"}));
-  EXPECT_EQ(readAll({.from = 0, .to = 1000, .search = "_"}, 10).size(), 5u);  // the list's LIKE, wildcards and all
-  EXPECT_TRUE(readAll({.from = 201, .to = 1000, .search = ""}, 10).empty());
+  EXPECT_EQ(readAll({.from = 100, .to = 200, .search = "", .serialKey = ""}, 2), (std::vector<std::string>{"2", "3", "4"}));
+  EXPECT_EQ(readAll({.from = 100, .to = 200, .search = "anna", .serialKey = ""}, 2), (std::vector<std::string>{"2"}));
+  EXPECT_EQ(readAll({.from = 0, .to = 1000, .search = "mue", .serialKey = ""}, 2), (std::vector<std::string>{"3"}));
+  EXPECT_EQ(readAll({.from = 0, .to = 1000, .search = "_", .serialKey = ""}, 10).size(), 5u);  // the list's LIKE, wildcards and all
+  EXPECT_TRUE(readAll({.from = 201, .to = 1000, .search = "", .serialKey = ""}, 10).empty());
 }
 
 TEST_F(MeasurementRangeTest, AnUnreadableRowFailsTheBatch) {

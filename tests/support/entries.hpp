@@ -47,6 +47,7 @@ inline base::Result<EntryPage> listEntries(storage::Storage& store, std::int64_t
   auto page = store.fills().ListMeasurements({.limit = limit,
                                                 .offset = offset,
                                                 .search = search,
+                                                .serialKey = {},
                                                 .cylinder = std::nullopt,
                                                 .withCylinder = false,
                                                 .withSignature = false});

@@ -52,7 +52,7 @@ TEST_F(DownloadTest, ExportIsSentChunkedAndTheConnectionGoesOn) {
   EXPECT_EQ(res[http::field::content_type], "text/csv; charset=utf-8");
   EXPECT_TRUE(res.body().starts_with("\xEF\xBB\xBFNr.;Datum;"));
   EXPECT_EQ(count(res.body(), "\r\n"), 1501u);
-  EXPECT_TRUE(res.body().ends_with(";B1500;C1500;20,0;1013,0;;;;;0\r\n")) << res.body().substr(res.body().size() - 60);
+  EXPECT_TRUE(res.body().ends_with(";B1500;C1500;20,0;1013,0;;;;;;0\r\n")) << res.body().substr(res.body().size() - 60);
 
   // On one connection: an export, then another request.
   const auto both = raw("GET /api/measurements/export?q=B150 HTTP/1.1\r\nHost: x\r\n\r\n"
@@ -93,7 +93,7 @@ TEST_F(DownloadTest, BackupIsACompleteSoundCopyAndLeavesNoFileBehind) {
   }
   auto saver = storage::NewSaver((restored / "tankwright.db").string());
   ASSERT_TRUE(saver) << saver.error().message();
-  EXPECT_EQ((*saver)->ListMeasurements(storage::FillQuery{.limit = 1, .offset = 0, .search = {}, .cylinder = {}, .withCylinder = false, .withSignature = false})->total, 1500);
+  EXPECT_EQ((*saver)->ListMeasurements(storage::FillQuery{.limit = 1, .offset = 0, .search = {}, .serialKey = {}, .cylinder = {}, .withCylinder = false, .withSignature = false})->total, 1500);
   EXPECT_EQ((*saver)->GetSettings().first, store->settings().GetSettings().first);
 }
 

@@ -19,6 +19,7 @@ std::string localDay(int days) {
   return fmt::format("{:04}-{:02}-{:02}", local.tm_year + 1900, local.tm_mon + 1, local.tm_mday);
 }
 
+// The list, the export and the report read a period by the same rules.
 TEST_F(RecordApiTest, APeriodWithoutAnEndEndsTodaySoItsStartCannotBeLater) {
   addFill();
   const std::string today = localDay(0);
@@ -34,7 +35,7 @@ TEST_F(RecordApiTest, APeriodWithoutAnEndEndsTodaySoItsStartCannotBeLater) {
       {"from=2024-05-01", 200},
       {"to=" + localDay(2), 200},
   };
-  for (const std::string path : {"/api/measurements/export", "/api/measurements/report"}) {
+  for (const std::string path : {"/api/measurements", "/api/measurements/export", "/api/measurements/report"}) {
     for (const auto& c : cases) {
       const auto res = request("GET", path + "?" + c.query);
       EXPECT_EQ(res.result_int(), c.status) << path << "?" << c.query;

@@ -57,11 +57,14 @@ response::Response Handler::HandleMeasurements(const request::Request& r) const 
 
 response::Response Handler::handleList(const request::Request& r) const {
   const auto query = listQuery(r);
-  if (!query) return response::RefusedJSON(400, query.error(), {base::Code::invalid_id, {{"field", "cylinder"}}});
+  if (!query) return response::RefusedJSON(400, query.error());
   const auto& page = query->page;
   const storage::FillQuery fills{.limit = page.limit,
                                  .offset = page.offset,
                                  .search = page.search,
+                                 .from = query->from,
+                                 .to = query->to,
+                                 .serialKey = query->serialKey,
                                  .cylinder = query->cylinder,
                                  .withCylinder = query->withCylinder,
                                  .withSignature = query->withSignature};

@@ -2,9 +2,12 @@
 
 #include <ranges>
 
+#include "cylinders/serial.hpp"
+#include "web/request/period.hpp"
+
 namespace tankwright::web::measurements {
 
-std::expected<ListQuery, std::string_view> listQuery(const request::Request& r) {
+std::expected<ListQuery, base::Refused> listQuery(const request::Request& r) {
   ListQuery query;
   query.page = request::pageQuery(r);
   if (const auto with = r.query("with")) {
@@ -16,8 +19,15 @@ std::expected<ListQuery, std::string_view> listQuery(const request::Request& r) 
   }
   if (const auto cylinder = r.query("cylinder")) {
     query.cylinder = request::parseInteger(*cylinder);
-    if (!query.cylinder) return std::unexpected("cylinder must be an id");
+    if (!query.cylinder) {
+      return std::unexpected(base::refuse("cylinder must be an id", base::Code::invalid_id, {{"field", "cylinder"}}));
+    }
   }
+  const auto period = request::period(r);
+  if (!period) return std::unexpected(period.error());
+  query.from = period->from;
+  query.to = period->to;
+  query.serialKey = cylinders::serialKey(r.query("serial").value_or(""));
   return query;
 }
 

@@ -17,10 +17,10 @@ namespace {
 constexpr std::string_view bom = "\xEF\xBB\xBF";
 const std::string english_header =
     "No.,Date,Time,Oxygen %,Helium %,Tank pressure bar,MOD m,Blender,Customer,Temperature °C,Air pressure hPa,"
-    "Cylinder,Findings,Signed,Diver,Corrections\r\n";
+    "Cylinder,Findings,Signed,Diver,Certification,Corrections\r\n";
 const std::string german_header =
     "Nr.;Datum;Uhrzeit;Sauerstoff %;Helium %;Flaschendruck bar;MOD m;Blender;Kunde;Temperatur °C;Luftdruck hPa;Flasche;"
-    "Befund;Unterschrift;Taucher;Korrekturen\r\n";
+    "Befund;Unterschrift;Taucher;Brevet-Nr.;Korrekturen\r\n";
 
 // 2024-05-01 12:34:56 UTC, 14:34:56 in Berlin's summer time.
 constexpr std::int64_t may_first = 1714566896;
@@ -94,11 +94,11 @@ TEST_F(ExportTest, EnglishFileBytes) {
   auto w = call("");
   EXPECT_EQ(*w.header("Content-Type"), "text/csv; charset=utf-8");
   EXPECT_EQ(drain(w), std::string(bom) + english_header +
-                          "1,2024-05-01,14:34:56,32.0,20.9,232,28,Anna,\"Müller, Hans\",21.5,1013.3,,,,,0\r\n"
-                          "2,2024-05-01,14:35:56,32.0,20.9,232,28,'=SUM(A1),\"Say \"\"hi\"\"\",0.0,1013.3,,,,,0\r\n"
-                          "3,2024-05-01,14:36:56,32.0,20.9,232,28,'-5,'@home,21.5,1013.3,,,,,0\r\n"
-                          "4,2024-05-01,14:37:56,32.0,20.9,232,28,'+49 123,'\tTab,21.5,1013.3,,,,,0\r\n"
-                          "5,2024-05-01,14:38:56,32.0,20.9,232,28,\"Line\nbreak\",\"'\rReturn\",21.5,1013.3,,,,,0\r\n");
+                          "1,2024-05-01,14:34:56,32.0,20.9,232,28,Anna,\"Müller, Hans\",21.5,1013.3,,,,,,0\r\n"
+                          "2,2024-05-01,14:35:56,32.0,20.9,232,28,'=SUM(A1),\"Say \"\"hi\"\"\",0.0,1013.3,,,,,,0\r\n"
+                          "3,2024-05-01,14:36:56,32.0,20.9,232,28,'-5,'@home,21.5,1013.3,,,,,,0\r\n"
+                          "4,2024-05-01,14:37:56,32.0,20.9,232,28,'+49 123,'\tTab,21.5,1013.3,,,,,,0\r\n"
+                          "5,2024-05-01,14:38:56,32.0,20.9,232,28,\"Line\nbreak\",\"'\rReturn\",21.5,1013.3,,,,,,0\r\n");
 }
 
 TEST_F(ExportTest, GermanFileBytes) {
@@ -106,8 +106,8 @@ TEST_F(ExportTest, GermanFileBytes) {
   save(may_first, "Anna", "Müller; Hans");
   save(may_first + 1, "Bert", "a,b", -12.25f);
   EXPECT_EQ(file(""), std::string(bom) + german_header +
-                          "1;01.05.2024;14:34:56;32,0;20,9;232;28;Anna;\"Müller; Hans\";21,5;1013,3;;;;;0\r\n"
-                          "2;01.05.2024;14:34:57;32,0;20,9;232;28;Bert;a,b;-12,3;1013,3;;;;;0\r\n");
+                          "1;01.05.2024;14:34:56;32,0;20,9;232;28;Anna;\"Müller; Hans\";21,5;1013,3;;;;;;0\r\n"
+                          "2;01.05.2024;14:34:57;32,0;20,9;232;28;Bert;a,b;-12,3;1013,3;;;;;;0\r\n");
 }
 
 TEST_F(ExportTest, ALinkedFillEndsWithItsCylinderAndTheFindingsInWords) {
@@ -143,7 +143,42 @@ TEST_F(ExportTest, ALinkedFillEndsWithItsCylinderAndTheFindingsInWords) {
   }));
   EXPECT_EQ(file(""), std::string(bom) + german_header +
                           "1;01.05.2024;14:34:56;50,0;0,0;200;21;Anna;Bert;0,0;1013,3;DE-4711;"
-                          "Hydro fällig seit 03/2024 | nicht für Sauerstoff gereinigt;;;0\r\n");
+                          "Hydro fällig seit 03/2024 | nicht für Sauerstoff gereinigt;;;;0\r\n");
+}
+
+// The export takes the serial search of the log, and a signed row names
+// the diver's certification after the diver.
+TEST_F(ExportTest, TakesTheSerialAsTheLogDoesAndWritesTheCertification) {
+  language("en");
+  storage::Measurement m;
+  m.Timestamp = may_first;
+  m.Oxygen = 50.0f;
+  m.Pressure = 1013.25f;
+  m.TankPressure = 200;
+  m.Mod = 21;
+  m.Blender = "Anna";
+  m.Customer = "Bert";
+  storage::Signature signature;
+  signature.Name = "Dora Taucherin";
+  signature.Certification = "CMAS D3-12345";
+  signature.SignedAt = may_first + 300;
+  signature.Path = "M5 5L295 95";
+  ASSERT_TRUE(store->database().Write([&](storage::Writes& writes) -> base::Result<storage::Ending> {
+    for (const auto* serial : {"ZR-4711", "AB 12"}) {
+      EXPECT_TRUE(writes.addFill(m, storage::CylinderLink{.CylinderId = 1, .Serial = serial, .Owner = {},
+                                                          .WorkingPressure = 232, .Findings = {}}));
+      m.Timestamp += 60;
+    }
+    EXPECT_EQ(writes.sign("1", signature), storage::SignOutcome::stored);
+    return storage::Ending::commit;
+  }));
+  const std::string zr = "1,2024-05-01,14:34:56,50.0,0.0,200,21,Anna,Bert,0.0,1013.3,ZR-4711,,"
+                         "2024-05-01 14:39:56,Dora Taucherin,CMAS D3-12345,0\r\n";
+  const std::string ab = "2,2024-05-01,14:35:56,50.0,0.0,200,21,Anna,Bert,0.0,1013.3,AB 12,,,,,0\r\n";
+  EXPECT_EQ(file("serial=zr+47"), std::string(bom) + english_header + zr);
+  EXPECT_EQ(file("serial=ab12&q=bert&from=2024-05-01"), std::string(bom) + english_header + ab);
+  EXPECT_EQ(file("serial=-"), std::string(bom) + english_header + zr + ab);
+  EXPECT_EQ(file("serial=x"), std::string(bom) + english_header);
 }
 
 TEST_F(ExportTest, DaysAreLocalAndBothInclusive) {

@@ -1,6 +1,10 @@
+#include <algorithm>
+#include <functional>
+
 #include <gtest/gtest.h>
 #include <boost/json/parse.hpp>
 
+#include "support/local_zone.hpp"
 #include "support/log_capture.hpp"
 #include "web/measurements/api_fixture.hpp"
 
@@ -160,6 +164,76 @@ TEST_F(ListTest, EveryAnswerShowsTheLogAsItIsNow) {
   ASSERT_FALSE(after.timestamps.empty());
   EXPECT_EQ(after.timestamps.front(), first + 99);
   EXPECT_EQ(page("limit=5&offset=5").timestamps, newest(30, 4, 5));
+}
+
+// The period and the serial of the cylinder at the fill narrow the list,
+// alone, together and with the name search, on the first pages and deep
+// ones alike, and the total counts what they let through.
+TEST_F(ListTest, APeriodAndASerialNarrowThePagesAndTheTotal) {
+  const test::LocalZone zone{test::LocalZone::berlin};
+  // Entry i (1 to 2600) a minute after the one before, from 2023-11-14
+  // 23:14 in Berlin to 2023-11-16 18:33. Even entries were filled into
+  // ZR-4711, odd ones that are a multiple of 5 into AB 12, the rest into
+  // no cylinder. The register has since renamed ZR-4711: a fill keeps its
+  // serial as it was.
+  constexpr int count = 2600;
+  sql("WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM n WHERE i < " + std::to_string(count) +
+      ") INSERT INTO measurements (timestamp, oxygen, helium, temperature, pressure, tank_pressure, mod, blender, "
+      "customer) SELECT " + std::to_string(first) + " + 60 * i, 21, 0, 20, 1013, 200, 56, 'B' || i, 'C' || i FROM n");
+  sql("INSERT INTO cylinders (id, serial, serial_key, owner, capacity, working_pressure, material, hydro_due, "
+      "inspection_due, oxygen_clean_since, notes, retired, created, changed) VALUES "
+      "(1, 'NEW-9', 'new9', '', 12, 232, 'steel', '2030-01', '2030-01', '', '', 0, 0, 0), "
+      "(2, 'AB 12', 'ab12', '', 12, 232, 'steel', '2030-01', '2030-01', '', '', 0, 0, 0)");
+  sql("INSERT INTO fill_cylinders (measurement_id, cylinder_id, findings, serial, owner, working_pressure) "
+      "SELECT id, CASE WHEN id % 2 = 0 THEN 1 ELSE 2 END, '', CASE WHEN id % 2 = 0 THEN 'ZR-4711' ELSE 'AB 12' END, "
+      "'', 232 FROM measurements WHERE id % 2 = 0 OR id % 5 = 0");
+  const auto zr = [](int i) { return i % 2 == 0; };
+  const auto ab = [](int i) { return i % 2 == 1 && i % 5 == 0; };
+  // 2023-11-15 in Berlin: entries 47 to 1486.
+  const auto nov15 = [](int i) { return i >= 47 && i <= 1486; };
+  const auto fromNov15 = [](int i) { return i >= 47; };
+
+  const struct {
+    std::string query;
+    std::function<bool(int)> holds;
+    int offset;
+    int limit;
+  } cases[] = {
+      {"serial=zr4711&limit=5", zr, 0, 5},
+      {"serial=%EF%BC%BA%EF%BC%B2-47&limit=5", zr, 0, 5},  // ＺＲ-47: the register's key
+      {"serial=new9", [](int) { return false; }, 0, 20},  // the register's serial today is not the fill's
+      {"serial=ab&from=2023-11-15&to=2023-11-15&limit=7&offset=3", [&](int i) { return ab(i) && nov15(i); }, 3, 7},
+      {"from=2023-11-15&to=2023-11-15&limit=5&offset=1430", nov15, 1430, 5},
+      {"from=2023-11-15&limit=3&offset=1200", fromNov15, 1200, 3},
+      {"q=b1&serial=ab12&limit=5", [&](int i) { return ab(i) && std::to_string(i)[0] == '1'; }, 0, 5},
+      {"serial=zr&offset=1000&limit=4", zr, 1000, 4},
+      {"serial=zr&from=2023-11-15&offset=1250&limit=30", [&](int i) { return zr(i) && fromNov15(i); }, 1250, 30},
+      {"serial=&limit=2", [](int) { return true; }, 0, 2},
+      {"serial=+-+&limit=2", [](int) { return true; }, 0, 2},  // no key: no serial
+      {"cylinder=2&serial=zr&from=2023-11-16&limit=3", ab, 0, 3},  // one cylinder's fills, as before
+  };
+  // Twice, in turns: what is kept between requests keys on every part.
+  for (int turn = 0; turn < 2; ++turn) {
+    for (const auto& c : cases) {
+      std::vector<std::int64_t> all;
+      for (int i = count; i >= 1; --i) {
+        if (c.holds(i)) all.push_back(first + 60 * i);
+      }
+      const auto from = all.begin() + std::min<std::ptrdiff_t>(c.offset, std::ssize(all));
+      const std::vector<std::int64_t> expected(from, from + std::min<std::ptrdiff_t>(c.limit, all.end() - from));
+      const auto p = page(c.query);
+      EXPECT_EQ(p.timestamps, expected) << c.query;
+      EXPECT_EQ(p.total, std::ssize(all)) << c.query;
+    }
+  }
+
+  EXPECT_EQ(list("from=2023-02-30").body,
+            errorBody("invalid date", R"("code":"not_a_day","field":"from","value":"2023-02-30")"));
+  EXPECT_EQ(list("from=2023-11-16&to=2023-11-15").status, 400);
+  EXPECT_EQ(list("from=2023-11-16&to=2023-11-15").body,
+            errorBody("from must not be after to", R"("code":"from_after_to")"));
+  // Without the new parameters the answer is the one it always was.
+  EXPECT_EQ(list("limit=1&serial=&from=&to=").body, list("limit=1").body);
 }
 
 TEST_F(ListTest, AnEmptyLogIsAnEmptyArray) {

@@ -1,5 +1,8 @@
 #include <cstdlib>
 #include <fstream>
+#include <string_view>
+
+#include <fmt/format.h>
 
 #include <gtest/gtest.h>
 
@@ -29,8 +32,9 @@ class ReportTest : public storage::DatabaseTest {
     return NewHandler(*store).HandleReport(r);
   }
 
-  // The report as pdftotext reads it, with the file's page count.
-  std::pair<std::string, int> text(const std::string& query) {
+  // The report as pdftotext reads it (mode: -layout as on the page, -raw in
+  // the order it was drawn), with the file's page count.
+  std::pair<std::string, int> text(const std::string& query, const std::string& mode = "-layout") {
     auto w = call(query);
     EXPECT_EQ(w.status, 200) << w.body;
     EXPECT_EQ(*w.header("Content-Type"), "application/pdf");
@@ -44,7 +48,7 @@ class ReportTest : public storage::DatabaseTest {
     }
     const auto file = (dir.path() / "report.pdf").string();
     std::ofstream(file, std::ios::binary) << pdf;
-    const std::vector<std::string> toText = {"-layout", file, "-"};
+    const std::vector<std::string> toText = {mode, file, "-"};
     const auto read = base::run_program("pdftotext", toText, 10s, base::Capture::stdout_only);
     EXPECT_TRUE(read && read->succeeded());
     const std::vector<std::string> info = {file};
@@ -98,7 +102,8 @@ TEST_F(ReportTest, ThreeFillsInOrderWithTheirHeaderAndPageNumbersInBothLanguages
   language("en");
   auto [english, englishPages] = text("q=Carl");
   EXPECT_EQ(englishPages, 1);
-  for (const auto* words : {"Fill log … – ", "Printed ", "Page 1 of 1", "Carl", "2024-05-01 14:36"}) {
+  // Dates as the English page writes them.
+  for (const auto* words : {"Fill log … – ", "Printed ", "Page 1 of 1", "Carl", "05/01/2024 2:36 PM"}) {
     EXPECT_NE(english.find(words), std::string::npos) << words << " in\n" << english;
   }
   EXPECT_EQ(english.find("Anna Müller"), std::string::npos);
@@ -114,6 +119,56 @@ TEST_F(ReportTest, PagesOfTwentyAndAnEmptyPeriod) {
   auto [empty, emptyPages] = text("from=2030-01-01&to=2030-01-31");
   EXPECT_EQ(emptyPages, 1);
   EXPECT_NE(empty.find("Keine Einträge in diesem Zeitraum."), std::string::npos);
+}
+
+// Nothing is cut: long names and findings go on over more lines of their
+// cell, the rows grow, and the pages still say truly how many there are.
+TEST_F(ReportTest, LongNamesAndFindingsAreWrappedWholeWithTheDiversCertification) {
+  const std::string customer = "Dr. Hans-Joachim Freiherr von Obermüller zu Schwarzenberg-Au";
+  const std::string diver = "Maria-Magdalena Katharina Obermüller-Schwarz v. Hohenlimburg";
+  const std::string blender = "Anna-Lena Berger-Dietrich";
+  storage::Measurement m = storage::entry(may_first, blender, customer);
+  storage::Signature signature;
+  signature.Name = diver;
+  signature.Certification = "CMAS D3-12345";
+  signature.SignedAt = may_first + 300;
+  signature.Path = "M5 5L295 95";
+  const storage::CylinderLink link{.CylinderId = 1, .Serial = "ZR-4711", .Owner = {}, .WorkingPressure = 232,
+                                   .Findings = {{cylinders::Code::hydro_overdue, std::chrono::year(2024) / 3},
+                                                {cylinders::Code::oxygen_service, {}},
+                                                {cylinders::Code::over_working_pressure, {}}}};
+  constexpr int fills = 45;
+  ASSERT_TRUE(store->database().Write([&](storage::Writes& writes) -> base::Result<storage::Ending> {
+    for (int i = 0; i < fills; ++i) {
+      m.Timestamp = may_first + 60 * i;
+      auto id = writes.addFill(m, link);
+      EXPECT_TRUE(id);
+      EXPECT_EQ(writes.sign(id.value_or(""), signature), storage::SignOutcome::stored);
+    }
+    return storage::Ending::commit;
+  }));
+
+  language("de");
+  auto [drawn, pages] = text("", "-raw");
+  // A cell's lines come one after the other; where they break is the PDF's business.
+  std::string words;
+  for (const char c : drawn) {
+    const bool blank = c == ' ' || c == '\n' || c == '\f';
+    if (!blank || (!words.empty() && words.back() != ' ')) words += blank ? ' ' : c;
+  }
+  ASSERT_EQ(std::ssize(std::u32string_view(U"Dr. Hans-Joachim Freiherr von Obermüller zu Schwarzenberg-Au")), 60);
+  for (const auto& whole : {customer, diver + " (CMAS D3-12345)", blender, std::string("Hydro fällig seit 03/2024"),
+                            std::string("nicht für Sauerstoff gereinigt"), std::string("über Betriebsdruck")}) {
+    std::size_t found = 0;
+    for (auto at = words.find(whole); at != std::string::npos; at = words.find(whole, at + 1)) ++found;
+    EXPECT_EQ(found, static_cast<std::size_t>(fills)) << whole << " in\n" << words;
+  }
+  // Rows of several lines: fewer to a page than the twenty of one line.
+  EXPECT_GT(pages, fills / 20 + 1);
+  for (int page = 1; page <= pages; ++page) {
+    const auto number = fmt::format("Seite {} von {}", page, pages);
+    EXPECT_NE(words.find(number), std::string::npos) << number;
+  }
 }
 
 TEST_F(ReportTest, BadDatesAreRefusedAsInTheExport) {

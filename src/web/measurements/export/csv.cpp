@@ -13,10 +13,10 @@ namespace {
 
 constexpr CsvFormat german{';', ',', true, "de",
                            "Nr.;Datum;Uhrzeit;Sauerstoff %;Helium %;Flaschendruck bar;MOD m;Blender;Kunde;"
-                           "Temperatur °C;Luftdruck hPa;Flasche;Befund;Unterschrift;Taucher;Korrekturen"};
+                           "Temperatur °C;Luftdruck hPa;Flasche;Befund;Unterschrift;Taucher;Brevet-Nr.;Korrekturen"};
 constexpr CsvFormat english{',', '.', false, "en",
                             "No.,Date,Time,Oxygen %,Helium %,Tank pressure bar,MOD m,Blender,Customer,"
-                            "Temperature °C,Air pressure hPa,Cylinder,Findings,Signed,Diver,Corrections"};
+                            "Temperature °C,Air pressure hPa,Cylinder,Findings,Signed,Diver,Certification,Corrections"};
 
 void appendDecimal(std::string& out, const CsvFormat& format, float value) {
   const auto start = out.size();
@@ -95,7 +95,10 @@ void appendRow(std::string& out, const CsvFormat& format, const storage::LoggedF
     appendDateTime(out, format, signature->SignedAt, ' ');
     out += sep;
     appendText(out, signature->Name, sep);
+    out += sep;
+    appendText(out, signature->Certification, sep);
   } else {
+    out += sep;
     out += sep;
   }
   fmt::format_to(it, "{}{}\r\n", sep, fill.Extras.Corrections);

@@ -16,46 +16,57 @@ namespace tankwright::web::mreport {
 
 namespace {
 
-std::string dayText(const mexport::Day& d, std::string_view language) {
-  return language == "de" ? fmt::format("{:02}.{:02}.{:04}", d.day, d.month, d.year)
-                          : fmt::format("{:04}-{:02}-{:02}", d.year, d.month, d.day);
+// Fills read per query: each query is short, so saves wait for at most one.
+constexpr std::int64_t batchSize = 64;
+
+// Where the range goes on after a batch.
+storage::RangePosition after(const std::vector<storage::LoggedFill>& batch) {
+  storage::RangePosition position{.timestamp = batch.back().Entry.Timestamp, .id = 0};
+  const std::string& id = *batch.back().Entry.Id;
+  std::from_chars(id.data(), id.data() + id.size(), position.id);
+  return position;
 }
 
-std::string nowText(std::string_view language) {
-  const std::time_t now = std::time(nullptr);
-  std::tm t{};
-  ::localtime_r(&now, &t);
-  const mexport::Day today{t.tm_year + 1900, t.tm_mon + 1, t.tm_mday};
-  return fmt::format("{} {:02}:{:02}", dayText(today, language), t.tm_hour, t.tm_min);
+// The pages the range takes on paper: rows grow with their longest cell, so
+// they are laid out once before the first page says "of M".
+base::Result<std::int64_t> countPages(storage::Storage& store, storage::MeasurementRange range,
+                                      const printing::FillLogTexts& texts) {
+  range.signaturePaths = false;  // the drawings take no room of their own
+  printing::FillLogPages pages(texts);
+  storage::RangePosition position;
+  while (true) {
+    auto batch = store.fills().ListMeasurementRange(range, position, batchSize);
+    if (!batch) return std::unexpected(batch.error());
+    for (const auto& fill : *batch) pages.add(fill);
+    if (batch->size() < static_cast<std::size_t>(batchSize)) return pages.count();
+    position = after(*batch);
+  }
 }
 
-// One report in progress: the page's fills read last and the document.
+// One report in progress: the batch read last and the document.
 struct Report {
   storage::Storage* store;
   storage::MeasurementRange range;
   std::unique_ptr<printing::FillLogPdf> pdf;
-  std::vector<storage::LoggedFill> lines;
+  std::vector<storage::LoggedFill> batch;
 
   base::Result<> read(const storage::RangePosition& after) {
-    auto read = store->fills().ListMeasurementRange(range, after, printing::FillLogPdf::linesPerPage);
+    auto read = store->fills().ListMeasurementRange(range, after, batchSize);
     if (!read) return std::unexpected(read.error());
-    lines = std::move(*read);
+    batch = std::move(*read);
     return {};
   }
 
-  // Writes the page in hand and reads the next; false once none follows.
+  // Draws the batch in hand and reads the next; false once none follows.
   base::Result<bool> next(std::string& out) {
-    pdf->page(lines);
-    bool more = lines.size() == static_cast<std::size_t>(printing::FillLogPdf::linesPerPage);
+    for (const auto& fill : batch) pdf->add(fill);
+    bool more = batch.size() == static_cast<std::size_t>(batchSize);
     if (more) {
-      storage::RangePosition after{.timestamp = lines.back().Entry.Timestamp, .id = 0};
-      const std::string& id = *lines.back().Entry.Id;
-      std::from_chars(id.data(), id.data() + id.size(), after.id);
-      if (auto done = read(after); !done) {
+      if (auto done = read(after(batch)); !done) {
         base::log("report failed: {}", done.error());
         return std::unexpected(done.error());
       }
-      more = !lines.empty();
+      more = !batch.empty();
     }
     if (!more) pdf->finish();
     out += pdf->take();
@@ -73,21 +84,21 @@ response::Response Handler::HandleReport(const request::Request& r) const {
 
   const auto [settings, settings_error] = store->settings().GetSettings();
   const printing::FillLogTexts& texts = printing::fillLogTexts(settings.Language);
-  auto count = store->fills().CountMeasurementRange(query->range);
-  if (!count) {
-    base::log("report failed: {}", count.error());
+  const auto pages = countPages(*store, query->range, texts);
+  if (!pages) {
+    base::log("report failed: {}", pages.error());
     return response::ErrorJSON(500, "report failed");
   }
-  const std::int64_t pages = std::max<std::int64_t>(1, (*count + printing::FillLogPdf::linesPerPage - 1) / printing::FillLogPdf::linesPerPage);
-  const std::string period = fmt::format("{} – {}", query->first ? dayText(*query->first, texts.language) : "…",
-                                         dayText(query->last, texts.language));
+  const std::string period = fmt::format("{} – {}", query->first ? printing::logDay(texts, *query->first) : "…",
+                                         printing::logDay(texts, query->last));
+  const std::string printedAt = printing::logMinute(texts, static_cast<std::int64_t>(std::time(nullptr)));
   auto report = std::make_shared<Report>(
       Report{.store = store,
              .range = std::move(query->range),
-             .pdf = std::make_unique<printing::FillLogPdf>(texts, period, nowText(texts.language), pages),
-             .lines = {}});
-  // The first page's fills are read before answering, so a failing
-  // database still gets a proper error answer.
+             .pdf = std::make_unique<printing::FillLogPdf>(texts, period, printedAt, *pages),
+             .batch = {}});
+  // The first batch is read before answering, so a failing database still
+  // gets a proper error answer.
   if (auto first = report->read({}); !first) {
     base::log("report failed: {}", first.error());
     return response::ErrorJSON(500, "report failed");
