@@ -87,12 +87,12 @@ describe('MeasurementExport', () => {
     await flushPromises()
     await wrapper.find('.search-input').setValue('Anna')
     await wrapper.find('.serial-search').setValue('ZR 47')
-    await wrapper.find('#log-from').setValue('2026-10-05')
-    await wrapper.find('#log-to').setValue('2026-11-20')
+    await wrapper.find('#log-from').setValue('10/05/2026')
+    await wrapper.find('#log-to').setValue('11/20/2026')
     await wrapper.find('.export-btn').trigger('click')
     await flushPromises()
     const fields = ['#export-from', '#export-to', '#export-search', '#export-serial']
-    expect(fields.map((id) => wrapper.find(id).element.value)).toEqual(['2026-10-05', '2026-11-20', 'Anna', 'ZR 47'])
+    expect(fields.map((id) => wrapper.find(id).element.value)).toEqual(['10/05/2026', '11/20/2026', 'Anna', 'ZR 47'])
     await wrapper.find('form.dialog-form').trigger('submit')
     expect(downloads.map((d) => d.href)).toEqual([
       '/api/measurements/export?from=2026-10-05&to=2026-11-20&q=Anna&serial=ZR+47',
