@@ -1,0 +1,143 @@
+// What a user at the fill panel would trip over on the page as it stands, each check giving
+// a list of findings in words (empty: nothing found), so that a test can name all of them.
+import { createRequire } from 'node:module'
+
+const require = createRequire(import.meta.url)
+const AXE = require.resolve('axe-core/axe.min.js')
+
+// The smallest target a finger hits reliably, in CSS pixels.
+export const TOUCH_TARGET = 44
+
+// Sideways scrolling: the document wider than the viewport, or a box of the page (a table,
+// a dialog) that scrolls sideways in itself. Form fields scroll their own text and are left out.
+export function sidewaysScrolling(page) {
+  return page.evaluate(() => {
+    const found = []
+    const root = document.documentElement
+    if (root.scrollWidth > root.clientWidth) found.push(`the page is ${root.scrollWidth} px wide in ${root.clientWidth} px`)
+    for (const element of document.body.querySelectorAll('*')) {
+      if (element.matches('input, textarea, select')) continue
+      const { overflowX } = getComputedStyle(element)
+      if (overflowX !== 'auto' && overflowX !== 'scroll') continue
+      if (element.scrollWidth <= element.clientWidth + 1 || element.getClientRects().length === 0) continue
+      const name = element.getAttribute('aria-label') || element.querySelector('h1, h2, h3')?.textContent.trim()
+      found.push(
+        `<${element.localName} class="${element.className}">${name ? ` (${name})` : ''} scrolls sideways: ` +
+          `${element.scrollWidth} px in ${element.clientWidth} px`,
+      )
+    }
+    return found
+  })
+}
+
+// Controls smaller than a touch target, inside scope (the open dialog, or the page). A check
+// box, a radio button or a file field counts with its label, which a tap on it also hits.
+export function smallTargets(scope) {
+  return scope.evaluate((root, size) => {
+    const CONTROLS =
+      'button, a[href], input:not([type="hidden"]), select, textarea, summary, ' +
+      '[role="button"], [role="switch"], [role="checkbox"], [role="radio"], [role="tab"], [tabindex]:not([tabindex="-1"])'
+    const fold = (text) => (text ?? '').replace(/\s+/g, ' ').trim()
+    const shown = (element) => element.getClientRects().length > 0 && getComputedStyle(element).visibility !== 'hidden'
+    const nameOf = (element) =>
+      fold(element.getAttribute('aria-label')) ||
+      fold(element.labels?.[0]?.innerText) ||
+      fold(element.innerText) ||
+      fold(element.getAttribute('placeholder')) ||
+      fold(element.getAttribute('title')) ||
+      element.id ||
+      element.localName
+    const counted = new Map()
+    for (const element of root.querySelectorAll(CONTROLS)) {
+      if (!shown(element)) continue
+      const boxes = [element.getBoundingClientRect()]
+      if (element.matches('input[type="checkbox"], input[type="radio"], input[type="file"]')) {
+        for (const label of element.labels ?? []) if (shown(label)) boxes.push(label.getBoundingClientRect())
+      }
+      const width = Math.max(...boxes.map((box) => box.width))
+      const height = Math.max(...boxes.map((box) => box.height))
+      if (width >= size - 0.01 && height >= size - 0.01) continue
+      const kind = element.getAttribute('type') ? `${element.localName} ${element.getAttribute('type')}` : element.localName
+      const line = `"${nameOf(element)}" (${kind}) ${Math.round(width)} × ${Math.round(height)}`
+      counted.set(line, (counted.get(line) ?? 0) + 1)
+    }
+    return [...counted].map(([line, count]) => (count > 1 ? `${count} × ${line}` : line))
+  }, TOUCH_TARGET)
+}
+
+// The button must be on screen as the dialog opens, not under the fold, not scrolled away
+// inside the dialog and not covered by anything.
+export async function offScreen(page, button) {
+  if ((await button.count()) !== 1) return [`${button} is not in the dialog`]
+  return button.evaluate((element) => {
+    const box = element.getBoundingClientRect()
+    const { innerWidth, innerHeight } = window
+    const span = `${Math.round(box.left)}–${Math.round(box.right)} × ${Math.round(box.top)}–${Math.round(box.bottom)}`
+    const name = element.textContent.replace(/\s+/g, ' ').trim()
+    if (box.left < 0 || box.top < 0 || box.right > innerWidth || box.bottom > innerHeight) {
+      return [`"${name}" spans ${span} px of a ${innerWidth} × ${innerHeight} px screen`]
+    }
+    const hit = document.elementFromPoint(box.left + box.width / 2, box.top + box.height / 2)
+    if (hit && element.contains(hit)) return []
+    const over = hit ? `<${hit.localName} class="${hit.className}">` : 'nothing'
+    return [`"${name}" at ${span} px is hidden under ${over}`]
+  })
+}
+
+// Walks the dialog with Tab from where the focus is as it opened, then with Shift+Tab from its
+// first control, around once and a bit: the focus must never land outside it (on the page
+// behind, or out of the page altogether).
+const TABBABLE =
+  'a[href], button:not([disabled]), input:not([disabled]):not([type="hidden"]), select:not([disabled]), ' +
+  'textarea:not([disabled]), [tabindex]:not([tabindex="-1"])'
+
+export async function focusEscapes(page, dialog) {
+  const stops = await dialog.evaluate(
+    (root, selector) => [...root.querySelectorAll(selector)].filter((element) => element.getClientRects().length > 0).length,
+    TABBABLE,
+  )
+  const found = []
+  for (const key of ['Tab', 'Shift+Tab']) {
+    if (key === 'Shift+Tab') await dialog.evaluate((root, selector) => root.querySelector(selector)?.focus(), TABBABLE)
+    for (let press = 1; press <= stops + 2; press += 1) {
+      await page.keyboard.press(key)
+      const outside = await dialog.evaluate((root) => {
+        const active = document.activeElement
+        if (active && root.contains(active)) return null
+        if (!active || active === document.body) return 'out of the page'
+        const name = (active.getAttribute('aria-label') || active.textContent || '').replace(/\s+/g, ' ').trim()
+        return `to <${active.localName}> "${name.slice(0, 40)}" behind the dialog`
+      })
+      if (outside) {
+        found.push(`${key} number ${press} (of ${stops} stops in the dialog) moves the focus ${outside}`)
+        break
+      }
+    }
+  }
+  return found
+}
+
+// axe-core's serious and critical violations on the whole page, each with its rule, the
+// elements it found (the first five) and axe's summary of what to fix.
+export async function accessibilityViolations(page) {
+  if (!(await page.evaluate(() => 'axe' in window))) await page.addScriptTag({ path: AXE })
+  const violations = await page.evaluate(async () => {
+    const { violations } = await window.axe.run(document, { resultTypes: ['violations'] })
+    return violations.map(({ id, impact, help, nodes }) => ({
+      id,
+      impact,
+      help,
+      nodes: nodes.map(({ target, failureSummary }) => ({ target: target.join(' '), summary: failureSummary })),
+    }))
+  })
+  return violations
+    .filter(({ impact }) => impact === 'serious' || impact === 'critical')
+    .map(({ id, impact, help, nodes }) => {
+      const shown = nodes
+        .slice(0, 5)
+        .map(({ target, summary }) => `\n      ${target}: ${summary.replace(/\s+/g, ' ')}`)
+        .join('')
+      const more = nodes.length > 5 ? `\n      … and ${nodes.length - 5} more` : ''
+      return `${id} (${impact}): ${help}${shown}${more}`
+    })
+}
