@@ -1,9 +1,11 @@
 // What a user at the fill panel would trip over on the page as it stands, each check giving
 // a list of findings in words (empty: nothing found), so that a test can name all of them.
+import { readFileSync } from 'node:fs'
 import { createRequire } from 'node:module'
 
-const require = createRequire(import.meta.url)
-const AXE = require.resolve('axe-core/axe.min.js')
+// The page's Content-Security-Policy refuses inline scripts: axe-core is run through the
+// browser's own evaluation (the developer tools' road) instead of a script tag.
+const AXE_SOURCE = readFileSync(createRequire(import.meta.url).resolve('axe-core/axe.min.js'), 'utf8')
 
 // The smallest target a finger hits reliably, in CSS pixels.
 export const TOUCH_TARGET = 44
@@ -120,7 +122,7 @@ export async function focusEscapes(page, dialog) {
 // axe-core's serious and critical violations on the whole page, each with its rule, the
 // elements it found (the first five) and axe's summary of what to fix.
 export async function accessibilityViolations(page) {
-  if (!(await page.evaluate(() => 'axe' in window))) await page.addScriptTag({ path: AXE })
+  if (!(await page.evaluate(() => 'axe' in window))) await page.evaluate(AXE_SOURCE)
   const violations = await page.evaluate(async () => {
     const { violations } = await window.axe.run(document, { resultTypes: ['violations'] })
     return violations.map(({ id, impact, help, nodes }) => ({
