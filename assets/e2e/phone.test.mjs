@@ -57,7 +57,7 @@ test('the four cards wrap onto more than one row, each fully on screen', async (
   assert.ok(save.y >= time.y + time.height, 'the save button is below the time line')
 })
 
-test('the page never scrolls sideways; the log table scrolls in its own box', async () => {
+test('the page never scrolls sideways; the log keeps to the screen', async () => {
   // Trend lines of several readings are drawn.
   await page.waitForFunction(() => document.querySelector('.trend-line polyline').points.numberOfItems >= 3)
   const { scrollWidth, clientWidth } = await page.evaluate(() => ({

@@ -18,8 +18,9 @@ export async function readLogRows(page) {
   return rows.map((cells) => cells.map(fold))
 }
 
+// An entry of the blender log: a table row on a wide screen, a card below 1024 px.
 export function logRow(page, text) {
-  return page.locator('.blender-log tbody tr').filter({ hasText: text })
+  return page.locator('.blender-log :is(tbody tr, .fill-card)').filter({ hasText: text })
 }
 
 export function dialog(page, title) {

@@ -1,5 +1,5 @@
-// The fill book's export: the period and search it asks for, and the address of the
-// file, a CSV table or the log as paper (PDF).
+// The fill book's export: the period, search and cylinder serial it asks for, and the
+// address of the file, a CSV table or the log as paper (PDF).
 
 const PATHS = { csv: '/api/measurements/export', pdf: '/api/measurements/report' }
 
@@ -19,11 +19,12 @@ export function useExport() {
     return !from || !to || from <= to
   }
 
-  function exportUrl({ from, to, search, format = 'csv' }) {
+  function exportUrl({ from, to, search, serial, format = 'csv' }) {
     const query = new URLSearchParams()
     if (from) query.append('from', from)
     if (to) query.append('to', to)
     if (search) query.append('q', search)
+    if (serial) query.append('serial', serial)
     const text = query.toString()
     return text ? `${PATHS[format]}?${text}` : PATHS[format]
   }

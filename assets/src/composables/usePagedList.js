@@ -5,9 +5,10 @@ import { subscribeDbUpdates } from '../live/liveClient.js'
 export const SEARCH_DELAY_MS = 300
 
 // One page at a time of a list the server pages ({ items, total } for limit and offset),
-// with a search sent 300 ms after the last key. `query` holds the list's fixed parameters.
-// Loads on mount and again whenever the database changes.
-export function usePagedList(path, { pageSize, query = {} }) {
+// with a search sent 300 ms after the last key. `query` holds the list's fixed parameters,
+// `filters` those the user sets beside the search (sent after it, each only when not
+// empty). Loads on mount and again whenever the database changes.
+export function usePagedList(path, { pageSize, query = {}, filters = {} }) {
   const page = ref(0)
   const search = ref('')
   const items = ref([])
@@ -19,6 +20,7 @@ export function usePagedList(path, { pageSize, query = {} }) {
   async function load() {
     const params = new URLSearchParams({ limit: String(pageSize), offset: String(page.value * pageSize) })
     if (search.value !== '') params.append('q', search.value)
+    for (const [name, value] of Object.entries(filters)) if (value !== '') params.append(name, value)
     for (const [name, value] of Object.entries(query)) params.append(name, value)
     const answer = await getJson(`${path}?${params}`)
     items.value = objectsOf(answer.items)
@@ -44,13 +46,17 @@ export function usePagedList(path, { pageSize, query = {} }) {
     reload()
   }
 
+  // From the first page again, at once (a changed filter) or after the last key (the search).
+  function firstPage() {
+    clearTimeout(searchTimer)
+    searchTimer = null
+    page.value = 0
+    reload()
+  }
+
   function debouncedReload() {
     clearTimeout(searchTimer)
-    searchTimer = setTimeout(() => {
-      searchTimer = null
-      page.value = 0
-      reload()
-    }, SEARCH_DELAY_MS)
+    searchTimer = setTimeout(firstPage, SEARCH_DELAY_MS)
   }
 
   onMounted(() => {
@@ -62,5 +68,5 @@ export function usePagedList(path, { pageSize, query = {} }) {
     clearTimeout(searchTimer)
   })
 
-  return { page, pageSize, search, items, total, hasNext, reload, nextPage, prevPage, debouncedReload }
+  return { page, pageSize, search, items, total, hasNext, reload, nextPage, prevPage, firstPage, debouncedReload }
 }

@@ -1,6 +1,6 @@
 import { formatNumber } from '../filters.js'
 import { i18n } from '../i18n/index.js'
-import { daysLeftInMonth, isMonth, monthText } from './months.js'
+import { cleaningHoldsUntil, daysLeftInMonth, isDay, isMonth, monthText } from './months.js'
 
 const t = (...args) => i18n.global.t(...args)
 
@@ -54,4 +54,16 @@ export function cylinderStatus(cylinder, today) {
 
 export function statusText({ kind, days }) {
   return kind === 'soon' ? t('cylinders.status.soon', { days }, days) : t(`cylinders.status.${kind}`)
+}
+
+// The day a cylinder's oxygen cleaning ran out, as "YYYY-MM-DD", once it has (the last day
+// it held, by the shop's rules); '' while it holds, when it holds for ever (0 months) and
+// for a cylinder that was never cleaned. today is the browser's local date.
+export function cleaningExpired(cylinder, rules, today) {
+  const months = rules?.oxygenCleanMonths
+  if (!isDay(cylinder.oxygenCleanSince) || !Number.isInteger(months) || months <= 0) return ''
+  const until = cleaningHoldsUntil(cylinder.oxygenCleanSince, months)
+  const pad = (value) => String(value).padStart(2, '0')
+  const day = `${String(today.getFullYear()).padStart(4, '0')}-${pad(today.getMonth() + 1)}-${pad(today.getDate())}`
+  return day > until ? until : ''
 }

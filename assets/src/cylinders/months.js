@@ -49,3 +49,14 @@ export function monthText(month) {
   const [year, number] = month.split('-')
   return `${number}/${year}`
 }
+
+// The last day an oxygen cleaning of day `since` holds when it holds `count` months: the
+// same day of the month that many months on, or that month's last day where it is shorter.
+export function cleaningHoldsUntil(since, count) {
+  const [year, month, day] = since.split('-').map(Number)
+  const last = new Date(0)
+  last.setUTCFullYear(year, month - 1 + count + 1, 0)
+  last.setUTCDate(Math.min(day, last.getUTCDate()))
+  const pad = (value, width) => String(value).padStart(width, '0')
+  return `${pad(last.getUTCFullYear(), 4)}-${pad(last.getUTCMonth() + 1, 2)}-${pad(last.getUTCDate(), 2)}`
+}

@@ -296,4 +296,11 @@ export default {
     settling: 'stabilisiert sich …',
     stale: 'Keine neuen Messwerte seit {seconds} s',
   },
+  layout: {
+    print: 'Drucken',
+    entries: '{count} Eintrag | {count} Einträge',
+    pageOf: 'Seite {page} von {pages}',
+    serialSearch: 'Suche nach Flaschen-Seriennummer',
+    cleaningExpired: 'O₂-Reinigung abgelaufen seit {day}',
+  },
 }

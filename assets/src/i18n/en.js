@@ -295,4 +295,11 @@ export default {
     settling: 'settling …',
     stale: 'No new readings for {seconds} s',
   },
+  layout: {
+    print: 'Print',
+    entries: '{count} entry | {count} entries',
+    pageOf: 'Page {page} of {pages}',
+    serialSearch: 'Search by cylinder serial',
+    cleaningExpired: 'O₂ cleaning expired on {day}',
+  },
 }

@@ -1,5 +1,5 @@
 import { flushPromises } from '@vue/test-utils'
-import { beforeEach, describe, expect, it, vi } from 'vitest'
+import { afterEach, beforeEach, describe, expect, it, vi } from 'vitest'
 import { jsonResponse, settingsRoutes, stubFetch } from '../helpers/fakeServer.js'
 import { FakeWebSocket } from '../helpers/fakeWebSocket.js'
 import { freshApp } from '../helpers/freshApp.js'
@@ -154,7 +154,7 @@ describe('BlenderLog', () => {
         [null, null, 'not signed'],
       ])
       expect(wrapper.findAll('.sign-btn')).toHaveLength(1)
-      expect(wrapper.findAll('tbody tr')[2].find('.sign-btn').attributes('aria-label')).toBe('Sign')
+      expect(wrapper.findAll('tbody tr')[2].find('.sign-btn').text()).toBe('Sign')
 
       app.i18n.global.locale.value = 'de-DE'
       await flushPromises()
@@ -242,5 +242,101 @@ describe('BlenderLog', () => {
       vi.useRealTimers()
     }
     expect(vi.mocked(fetch).mock.calls.at(-1)[0]).toBe('/api/measurements?limit=10&offset=0&q=m%C3%BC&with=cylinder%2Csignature')
+  })
+
+  describe('at the fill panel', () => {
+    const stops = [
+      { code: 'inspection_overdue', severity: 'stop', due: '2026-11' },
+      { code: 'oxygen_service', severity: 'stop' },
+    ]
+    const listed = 'Inspection due since 11/2026; not oxygen clean – 50.0 % O₂'
+    const items = [
+      { ...entry, id: '9', oxygen: 50, cylinder: { id: '3', serial: 'ZR-4711', findings: stops } },
+      { ...entry, id: '8', signature: { name: 'Ben', signedAt: 1765980300, changedAfter: false } },
+    ]
+    const lastUrl = () => vi.mocked(fetch).mock.calls.at(-1)[0]
+
+    afterEach(() => {
+      window.happyDOM.setViewport({ width: 1024, height: 768 })
+    })
+
+    it('opens the finding words with a tap on the mark and closes them with another', async () => {
+      const wrapper = await mountLog({ list: { items, total: 2 } })
+      const mark = wrapper.find('button.finding-mark')
+      expect(mark.attributes('aria-expanded')).toBe('false')
+      expect(wrapper.find('.finding-words').exists()).toBe(false)
+      await mark.trigger('click')
+      expect(mark.attributes('aria-expanded')).toBe('true')
+      expect(wrapper.find('.finding-words').text()).toBe(listed)
+      await mark.trigger('click')
+      expect(wrapper.find('.finding-words').exists()).toBe(false)
+    })
+
+    it('below 1024 px shows each fill as a card with its findings in words and its actions as words', async () => {
+      window.happyDOM.setViewport({ width: 800, height: 1280 })
+      const wrapper = await mountLog({ list: { items, total: 2 } })
+      expect(wrapper.find('table').exists()).toBe(false)
+      const cards = wrapper.findAll('.fill-card')
+      expect(cards).toHaveLength(2)
+      const fields = cards[0].findAll('.card-fields > div').map((field) => [field.find('dt').text(), field.find('dd').text()])
+      expect(fields.slice(0, 4)).toEqual([
+        ['Oxygen', '50.0 %'],
+        ['Helium', '35.0 %'],
+        ['Tank Pressure', '232 bar'],
+        ['Blender', 'Anna'],
+      ])
+      expect(fields[4][0]).toBe('Customer')
+      expect(fields[4][1]).toMatch(/^Müller\s+ZR-4711\s+⚠ Finding/)
+      expect(fields[5]).toEqual(['Signature', 'not signed'])
+      expect(cards[0].find('.card-title').text()).toBe('05/01/2024, 12:34:56 PM')
+      expect(cards[0].find('.finding-words').text()).toBe(listed)
+      expect(cards[0].findAll('.actions button').map((button) => button.text())).toEqual(['Edit', 'Print', 'Sign'])
+      expect(cards[1].findAll('.actions button').map((button) => button.text())).toEqual(['Edit', 'Print'])
+    })
+
+    it.each([
+      [5000, '5,000 entries', 'Page 1 of 500', '5.000 Einträge', 'Seite 1 von 500'],
+      [11, '11 entries', 'Page 1 of 2', '11 Einträge', 'Seite 1 von 2'],
+      [1, '1 entry', 'Page 1 of 1', '1 Eintrag', 'Seite 1 von 1'],
+    ])('with %i matching says "%s" and "%s" (German "%s", "%s")', async (total, count, page, anzahl, seite) => {
+      const wrapper = await mountLog({ list: { items, total } })
+      expect([wrapper.find('.log-total').text(), wrapper.find('.page-label').text()]).toEqual([count, page])
+      app.i18n.global.locale.value = 'de-DE'
+      await flushPromises()
+      expect([wrapper.find('.log-total').text(), wrapper.find('.page-label').text()]).toEqual([anzahl, seite])
+    })
+
+    it('keeps to a period at once and refuses one that ends before it starts', async () => {
+      const wrapper = await mountLog({ list: { items, total: 2 } })
+      const calls = () => vi.mocked(fetch).mock.calls.length
+      await wrapper.find('#log-from').setValue('2026-12-10')
+      await wrapper.find('#log-from').trigger('change')
+      expect(lastUrl()).toBe('/api/measurements?limit=10&offset=0&from=2026-12-10&with=cylinder%2Csignature')
+
+      const before = calls()
+      await wrapper.find('#log-to').setValue('2026-12-01')
+      await wrapper.find('#log-to').trigger('change')
+      expect(calls()).toBe(before)
+      expect(wrapper.find('.period-error').text()).toBe('The first day must not be after the last day')
+
+      await wrapper.find('#log-to').setValue('2026-12-17')
+      await wrapper.find('#log-to').trigger('change')
+      expect(wrapper.find('.period-error').exists()).toBe(false)
+      expect(lastUrl()).toBe('/api/measurements?limit=10&offset=0&from=2026-12-10&to=2026-12-17&with=cylinder%2Csignature')
+    })
+
+    it("searches by the cylinder's serial after the pause, beside the text search", async () => {
+      const wrapper = await mountLog({ list: { items, total: 2 } })
+      vi.useFakeTimers()
+      try {
+        await wrapper.find('input[type=search]').setValue('anna')
+        await wrapper.find('.serial-search').setValue('ZR 47')
+        vi.advanceTimersByTime(300)
+      } finally {
+        vi.useRealTimers()
+      }
+      expect(wrapper.find('.serial-search').attributes('aria-label')).toBe('Search by cylinder serial')
+      expect(lastUrl()).toBe('/api/measurements?limit=10&offset=0&q=anna&serial=ZR+47&with=cylinder%2Csignature')
+    })
   })
 })

@@ -1,5 +1,5 @@
 import { flushPromises } from '@vue/test-utils'
-import { beforeEach, describe, expect, it, vi } from 'vitest'
+import { afterEach, beforeEach, describe, expect, it, vi } from 'vitest'
 import { cylinderAnswer, jsonResponse, stubFetch } from '../helpers/fakeServer.js'
 import { FakeWebSocket } from '../helpers/fakeWebSocket.js'
 import { freshApp } from '../helpers/freshApp.js'
@@ -34,6 +34,12 @@ beforeEach(async () => {
       }),
   })
   app = await freshApp()
+  // In its dialog the list is a table from 1280 px on.
+  window.happyDOM.setViewport({ width: 1280, height: 800 })
+})
+
+afterEach(() => {
+  window.happyDOM.setViewport({ width: 1024, height: 768 })
 })
 
 async function mountFills() {

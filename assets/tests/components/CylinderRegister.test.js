@@ -36,10 +36,13 @@ beforeEach(async () => {
   }
   requests = stubFetch(routes)
   app = await freshApp()
+  // The register is a table from 1280 px on.
+  window.happyDOM.setViewport({ width: 1280, height: 800 })
 })
 
 afterEach(() => {
   vi.useRealTimers()
+  window.happyDOM.setViewport({ width: 1024, height: 768 })
 })
 
 async function mountRegister() {
@@ -167,5 +170,47 @@ describe('CylinderRegister', () => {
     ])
     await dialog.find('.modal-footer button').trigger('click')
     expect(wrapper.find('[role=dialog]').exists()).toBe(false)
+  })
+
+  it('notes an oxygen cleaning that has run out beside the status, in the page language', async () => {
+    routes['GET /api/cylinders/rules'] = () => jsonResponse(200, rulesAnswer({ oxygenCleanMonths: 6 }))
+    routes['GET /api/cylinders'] = () =>
+      jsonResponse(200, {
+        items: [
+          cylinder('1', 'A-1', { oxygenCleanSince: '2026-04-01' }),
+          cylinder('2', 'B-2', { oxygenCleanSince: '2026-08-31' }),
+          cylinder('3', 'C-3', { oxygenCleanSince: '' }),
+          { ...LIST[3], oxygenCleanSince: '2020-01-01' },
+        ],
+        total: 4,
+      })
+    const wrapper = await mountRegister()
+    const notes = () => wrapper.findAll('tbody tr').map((tr) => tr.find('.cylinder-status-note').exists() && tr.find('.cylinder-status-note').text())
+    expect(notes()).toEqual(['O₂ cleaning expired on 10/01/2026', false, false, false])
+    expect(wrapper.findAll('.cylinder-status')[0].text()).toBe('in test')
+    app.i18n.global.locale.value = 'de-DE'
+    await flushPromises()
+    expect(notes()[0]).toBe('O₂-Reinigung abgelaufen seit 01.10.2026')
+  })
+
+  it('below 1280 px shows each cylinder as a card with every field and its actions', async () => {
+    window.happyDOM.setViewport({ width: 1279, height: 800 })
+    const wrapper = await mountRegister()
+    expect(wrapper.find('table').exists()).toBe(false)
+    const cards = wrapper.findAll('.cylinder-card')
+    expect(cards.map((card) => card.find('.cylinder-serial').text())).toEqual(['A-1', 'B-2', 'C-3', 'D-4'])
+    expect(cards[2].find('.cylinder-status').text()).toBe('overdue')
+    expect(cards[2].find('.cylinder-status-detail').text()).toBe('Hydro due since 11/2026')
+    const fields = cards[0].findAll('dt').map((dt, i) => [dt.text(), cards[0].findAll('dd')[i].text()])
+    expect(fields).toEqual([
+      ['Owner', 'Anna Muster'],
+      ['Hydro due', '05/2029'],
+      ['Inspection due', '11/2027'],
+      ['Oxygen clean since', '02/01/2026'],
+      ['Capacity l', '12.0'],
+      ['Working pressure bar', '232'],
+      ['Material', 'Steel'],
+    ])
+    expect(cards[0].findAll('button').map((button) => button.text())).toEqual(['Edit', 'Fills'])
   })
 })

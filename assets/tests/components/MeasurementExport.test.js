@@ -78,6 +78,27 @@ describe('MeasurementExport', () => {
     ])
   })
 
+  it("opens with the log's period, search and serial, and sends them", async () => {
+    stubFetch({
+      ...settingsRoutes(),
+      'GET /api/measurements': () => jsonResponse(200, { items: [], total: 0 }),
+    })
+    const wrapper = app.mount(BlenderLog)
+    await flushPromises()
+    await wrapper.find('.search-input').setValue('Anna')
+    await wrapper.find('.serial-search').setValue('ZR 47')
+    await wrapper.find('#log-from').setValue('2026-10-05')
+    await wrapper.find('#log-to').setValue('2026-11-20')
+    await wrapper.find('.export-btn').trigger('click')
+    await flushPromises()
+    const fields = ['#export-from', '#export-to', '#export-search', '#export-serial']
+    expect(fields.map((id) => wrapper.find(id).element.value)).toEqual(['2026-10-05', '2026-11-20', 'Anna', 'ZR 47'])
+    await wrapper.find('form.dialog-form').trigger('submit')
+    expect(downloads.map((d) => d.href)).toEqual([
+      '/api/measurements/export?from=2026-10-05&to=2026-11-20&q=Anna&serial=ZR+47',
+    ])
+  })
+
   it('refuses a first day after the last one and downloads nothing', async () => {
     const wrapper = await openExport()
     await wrapper.find('#export-from').setValue('2026-12-17')

@@ -77,3 +77,20 @@ describe('a cylinder today', () => {
     expect(findings.statusText({ kind: 'soon', days: 1 })).toBe('fällig in 1 Tag')
   })
 })
+
+describe('an expired oxygen cleaning', () => {
+  const today = new Date(2026, 11, 16, 10, 30)
+  it.each([
+    ['2026-06-16', 6, '', 'holds through its last day'],
+    ['2026-06-15', 6, '2026-12-15', 'ran out the day before'],
+    ['2026-04-01', 6, '2026-10-01', 'ran out months ago'],
+    ['2020-01-01', 0, '', 'holds for ever with 0 months'],
+    ['', 12, '', 'was never cleaned'],
+  ])('since %s for %i months: "%s" (%s)', (oxygenCleanSince, oxygenCleanMonths, expired) => {
+    expect(findings.cleaningExpired({ oxygenCleanSince }, { oxygenCleanMonths }, today)).toBe(expired)
+  })
+
+  it('says nothing without the rules', () => {
+    expect(findings.cleaningExpired({ oxygenCleanSince: '2020-01-01' }, null, today)).toBe('')
+  })
+})

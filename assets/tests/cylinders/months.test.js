@@ -1,5 +1,5 @@
 import { describe, expect, it } from 'vitest'
-import { addMonths, daysLeftInMonth, isDay, isMonth, monthText } from '../../src/cylinders/months.js'
+import { addMonths, cleaningHoldsUntil, daysLeftInMonth, isDay, isMonth, monthText } from '../../src/cylinders/months.js'
 
 describe('months and days', () => {
   it('knows a month and a day when it sees one', () => {
@@ -37,5 +37,17 @@ describe('months and days', () => {
   it('writes a month as a test stamp reads, and nothing for what is no month', () => {
     expect(monthText('2026-03')).toBe('03/2026')
     expect(monthText(undefined)).toBe('')
+  })
+})
+
+describe('cleaningHoldsUntil', () => {
+  it.each([
+    ['2026-04-01', 6, '2026-10-01'],
+    ['2026-08-31', 6, '2027-02-28'],
+    ['2027-08-31', 6, '2028-02-29'],
+    ['2024-02-29', 12, '2025-02-28'],
+    ['2026-12-15', 1, '2027-01-15'],
+  ])('a cleaning of %s for %i months holds through %s', (since, months, until) => {
+    expect(cleaningHoldsUntil(since, months)).toBe(until)
   })
 })
