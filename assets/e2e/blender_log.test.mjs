@@ -94,7 +94,7 @@ test('searching by blender or customer filters the log and starts again at page 
 
 test('an entry corrected in the edit dialog changes in place', async () => {
   await logRow(page, 'Kunde 21').getByRole('button', { name: 'Bearbeiten' }).click()
-  const edit = dialog(page, 'Messung speichern')
+  const edit = dialog(page, 'Eintrag korrigieren')
   await edit.waitFor()
 
   // The dialog opens with the stored values, the reading read-only.

@@ -89,7 +89,11 @@ test('a fill saved from the live reading offers the diver signature at once', as
     fold(await sign.locator('.sign-statement').innerText()),
     `Ich habe das Gas in meiner Flasche selbst analysiert: 32,0 % O₂, 0,0 % He, MOD ${mod} m, 200 bar, ${germanMinute(READ_AT)}`,
   )
-  assert.equal(await sign.getByLabel('Name des Tauchers').inputValue(), CUSTOMER)
+  // The customer need not be the diver: the name is offered with one tap, not filled in.
+  const name = sign.getByLabel('Name des Tauchers')
+  assert.equal(await name.inputValue(), '')
+  await sign.getByRole('button', { name: `Kundenname übernehmen: ${CUSTOMER}` }).tap()
+  assert.equal(await name.inputValue(), CUSTOMER)
   assert.equal(await sign.getByRole('button', { name: 'Bestätigen' }).isDisabled(), true)
 })
 
@@ -129,10 +133,14 @@ test('the diver signs with a finger; the log shows ✓ and the name, and the sig
   assert.match(svg.headers.get('content-type'), /^image\/svg\+xml/)
 })
 
-test('a correction after signing is marked in the log and listed in the edit dialog', async () => {
+test('a correction after signing is announced, marked in the log and listed above the buttons', async () => {
   await fillRow().getByRole('button', { name: 'Bearbeiten' }).click()
-  const edit = dialog(page, 'Messung speichern')
+  const edit = dialog(page, 'Eintrag korrigieren')
   await edit.waitFor()
+  assert.equal(
+    fold(await edit.locator('.signed-notice').innerText()),
+    'Dieser Eintrag ist unterschrieben. Die Änderung wird als nach der Unterschrift gemacht angezeigt.',
+  )
   await edit.locator('#tankPressure').fill('230')
   const correctedAt = new Date()
   await edit.getByRole('button', { name: 'Speichern', exact: true }).click()
@@ -144,6 +152,8 @@ test('a correction after signing is marked in the log and listed in the edit dia
   await edit.waitFor()
   const revisions = edit.locator('.revisions li')
   await revisions.first().waitFor()
+  const [listBox, footerBox] = await Promise.all([edit.locator('.revisions').boundingBox(), edit.locator('.modal-footer').boundingBox()])
+  assert.ok(listBox.y + listBox.height <= footerBox.y, 'the corrections stand above the buttons')
   const lines = (await revisions.allInnerTexts()).map(fold)
   assert.equal(lines.length, 1)
   // The line's minute is that of the correction, which may have turned over meanwhile.
@@ -206,6 +216,9 @@ test('on a phone a tap shows the signature; the sign dialog fits the screen and 
   await logRow(page, 'Ole Phone').getByRole('button', { name: 'Unterschreiben' }).tap()
   const sign = signDialog()
   await sign.waitFor()
+  // The dialog's main button is in sight before anything scrolls.
+  const { y: confirmTop, height: confirmHeight } = await sign.getByRole('button', { name: 'Bestätigen' }).boundingBox()
+  assert.ok(confirmTop >= 0 && confirmTop + confirmHeight <= PHONE.height, `Bestätigen lies at ${Math.round(confirmTop)} px`)
   const [scrollWidth, clientWidth] = await page.evaluate(() => [
     document.documentElement.scrollWidth,
     document.documentElement.clientWidth,
@@ -215,8 +228,9 @@ test('on a phone a tap shows the signature; the sign dialog fits the screen and 
   const confirm = sign.getByRole('button', { name: 'Bestätigen' })
   for (const part of [sign, confirm, field]) await assertWithinWidth(part)
 
-  // The dialog is taller than the screen, yet a swipe on the field draws instead of scrolling it.
-  const scrolled = () => sign.evaluate((panel) => [panel.scrollTop, panel.scrollHeight > panel.clientHeight])
+  // The dialog's form is taller than the screen, yet a swipe on the field draws instead of scrolling it.
+  const scrolled = () =>
+    sign.locator('.modal-body').evaluate((body) => [body.scrollTop, body.scrollHeight > body.clientHeight])
   const [before, scrollable] = await scrolled()
   assert.ok(scrollable && before > 0, 'the dialog is scrolled down to the field')
   await drawWithFinger(field, DOWNWARDS)

@@ -1,7 +1,7 @@
 import { onUnmounted, watch } from 'vue'
 
-// The dialogs on screen, the last one on top: only the top dialog takes Escape and
-// Enter, so a dialog opened from another one closes alone.
+// The dialogs on screen, the last one on top: only the top dialog takes Escape, Enter and
+// Tab, so a dialog opened from another one closes alone.
 const shown = []
 
 function onKeydown(event) {
@@ -10,12 +10,13 @@ function onKeydown(event) {
   if (!top || event.defaultPrevented) return
   if (event.key === 'Escape') top.onEscape(event)
   else if (event.key === 'Enter') top.onEnter(event)
+  else if (event.key === 'Tab') top.onTab?.(event)
 }
 
-// While a dialog is shown and on top it takes Escape and Enter from the whole document,
-// wherever the focus is.
-export function useDialogKeys(isShown, { onEscape, onEnter }) {
-  const handlers = { onEscape, onEnter }
+// While a dialog is shown and on top it takes Escape and Enter (and Tab, when it handles
+// it) from the whole document, wherever the focus is.
+export function useDialogKeys(isShown, { onEscape, onEnter, onTab }) {
+  const handlers = { onEscape, onEnter, onTab }
 
   function stopListening() {
     const index = shown.indexOf(handlers)

@@ -303,4 +303,12 @@ export default {
     serialSearch: 'Suche nach Flaschen-Seriennummer',
     cleaningExpired: 'O₂-Reinigung abgelaufen seit {day}',
   },
+  // The dialogs' own words: a correction, the diver's sign-off.
+  dialogs: {
+    correctTitle: 'Eintrag korrigieren',
+    correctDescription: 'Korrigieren Sie die Angaben dieses Eintrags. Jede Änderung wird mit Zeit und Adresse festgehalten.',
+    signedNotice: 'Dieser Eintrag ist unterschrieben. Die Änderung wird als nach der Unterschrift gemacht angezeigt.',
+    signFindings: 'Der Blender hat bei dieser Füllung diese Befunde gesehen:',
+    takeCustomerName: 'Kundenname übernehmen: {name}',
+  },
 }

@@ -302,4 +302,12 @@ export default {
     serialSearch: 'Search by cylinder serial',
     cleaningExpired: 'O₂ cleaning expired on {day}',
   },
+  // The dialogs' own words: a correction, the diver's sign-off.
+  dialogs: {
+    correctTitle: 'Correct entry',
+    correctDescription: 'Correct the details of this entry. Every change is kept with its time and address.',
+    signedNotice: 'This entry is signed. The change will show as made after signing.',
+    signFindings: 'The blender saw these findings for this fill:',
+    takeCustomerName: 'Use the customer name: {name}',
+  },
 }

@@ -80,7 +80,7 @@ describe('BlenderLog', () => {
     await wrapper.find('.edit-btn').trigger('click')
     await flushPromises()
     const dialog = wrapper.find('.modal')
-    expect(dialog.text()).toContain('Save Measurement')
+    expect(dialog.text()).toContain('Correct entry')
     expect(dialog.text()).toContain('23.4')
     expect(dialog.text()).toContain('987')
     expect(wrapper.find('#customer').element.value).toBe('Müller')
@@ -166,6 +166,19 @@ describe('BlenderLog', () => {
       expect(wrapper.find('.sign-btn').attributes('title')).toBe('Unterschreiben')
     })
 
+    it('corrects a signed entry saying that the change will show as made after signing', async () => {
+      const wrapper = await mountLog({ list: { items, total: 3 } })
+      const notices = []
+      for (const row of [1, 2]) {
+        await wrapper.findAll('.edit-btn')[row].trigger('click')
+        await flushPromises()
+        const notice = wrapper.find('.signed-notice')
+        notices.push(notice.exists() ? notice.text() : null)
+        await wrapper.find('.modal-close').trigger('click')
+      }
+      expect(notices).toEqual(['This entry is signed. The change will show as made after signing.', null])
+    })
+
     it('shows the signature image from a tap or a key, and while a mouse rests on the name', async () => {
       const wrapper = await mountLog({ list: { items, total: 3 } })
       const toggle = cell(wrapper, 0).find('.signature-toggle')
@@ -226,6 +239,8 @@ describe('BlenderLog', () => {
       expect(wrapper.find('.sign-statement').text()).toBe(
         'I analysed the gas in my cylinder myself: 21.0 % O₂, 35.0 % He, MOD 56 m, 232 bar, 05/01/2024 12:34 PM',
       )
+      expect(wrapper.find('#signer-name').element.value).toBe('')
+      await wrapper.find('.take-customer').trigger('click')
       expect(wrapper.find('#signer-name').element.value).toBe('Müller')
       await wrapper.find('.modal-close').trigger('click')
       expect(wrapper.find('.modal').exists()).toBe(false)

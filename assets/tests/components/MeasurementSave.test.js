@@ -38,7 +38,7 @@ const value = (wrapper, id) => wrapper.find(`#${id}`).element.value
 const saves = () => requests.filter((r) => r.url === '/api/measurements')
 
 describe('a new entry', () => {
-  it("opens with the server's MOD for the unrounded mix and the page's default blender", async () => {
+  it("opens with the server's MOD for the unrounded mix, the page's default blender and the reading with units", async () => {
     const wrapper = await openDialog(reading)
     expect(requests.at(-1).body).toEqual({ oxygen: 20.94, helium: 0 })
     expect(['tankPressure', 'mod', 'blender', 'customer'].map((id) => value(wrapper, id))).toEqual([
@@ -47,9 +47,15 @@ describe('a new entry', () => {
       'Anna',
       '',
     ])
-    expect(wrapper.text()).toContain('05/01/2024, 12:34:56 PM')
-    expect(wrapper.text()).toContain('20.9')
-    expect(wrapper.text()).toContain('1,013')
+    // Each value as the page formats it, its unit in an element of its own beside it.
+    expect(wrapper.findAll('.form-value').map((row) => row.text())).toEqual([
+      '05/01/2024, 12:34:56 PM',
+      '20.9 %',
+      '0.0 %',
+      '21.5 °C',
+      '1,013 hPa',
+    ])
+    expect(wrapper.findAll('.reading-value').map((value) => value.text())).toEqual(['20.9', '0.0', '21.5', '1,013'])
   })
 
   it('writes the typed blender into the default blender, also when cancelled', async () => {
@@ -161,7 +167,32 @@ describe('a new entry', () => {
   })
 })
 
+// Whether `later` comes after `earlier` in the page.
+const follows = (earlier, later) =>
+  (earlier.element.compareDocumentPosition(later.element) & Node.DOCUMENT_POSITION_FOLLOWING) !== 0
+
 describe('an edit', () => {
+  const signature = { name: 'Ben', signedAt: 1765980000, changedAfter: false }
+
+  it.each([
+    ['en-US', null, 'Correct entry', null],
+    ['en-US', signature, 'Correct entry', 'This entry is signed. The change will show as made after signing.'],
+    [
+      'de-DE',
+      signature,
+      'Eintrag korrigieren',
+      'Dieser Eintrag ist unterschrieben. Die Änderung wird als nach der Unterschrift gemacht angezeigt.',
+    ],
+  ])('is titled as a correction (%s), and says of a signed entry that the change will show', async (locale, signed, title, notice) => {
+    app.i18n.global.locale.value = locale
+    const wrapper = await openDialog({ ...stored, signature: signed })
+    expect(wrapper.find('[role=dialog]').attributes('aria-label')).toBe(title)
+    expect(wrapper.find('h2').text()).toBe(title)
+    const shown = wrapper.find('.signed-notice')
+    expect(shown.exists() ? shown.text() : null).toBe(notice)
+    if (notice) expect(follows(shown, wrapper.find('#tankPressure'))).toBe(true)
+  })
+
   it('starts from the entry, asks no MOD, and puts only the editable fields', async () => {
     const wrapper = await openDialog(stored)
     expect(requests.some((r) => r.url === '/api/mod')).toBe(false)
@@ -368,6 +399,26 @@ describe('a cylinder', () => {
     expect(wrapper.emitted('close')).toHaveLength(1)
   })
 
+  it('hands the stop findings seen on to the diver who signs the fill', async () => {
+    stubCanvas()
+    routes['POST /api/measurements'] = () =>
+      new Response(JSON.stringify({ status: 'ok' }), {
+        status: 201,
+        headers: { 'Content-Type': 'application/json', Location: '/api/measurements/history?id=42' },
+      })
+    found = () => [overdue, soon]
+    const wrapper = await openDialog(nitrox)
+    await pick(wrapper)
+    await wrapper.find('#tankPressure').setValue('200')
+    await flushPromises()
+    await wrapper.find('#finding-seen').setValue(true)
+    await wrapper.find('form').trigger('submit')
+    await flushPromises()
+    await submitButton(wrapper).trigger('click')
+    await flushPromises()
+    expect(wrapper.findAll('.sign-findings .finding').map((f) => f.text())).toEqual(['Stop Inspection due since 11/2026'])
+  })
+
   it('asks for the tick again when the stop findings change, not when they stay', async () => {
     const overPressure = { code: 'over_working_pressure', severity: 'stop' }
     found = (request) => (request.url.endsWith('tankPressure=300') ? [oxygen, overPressure] : [oxygen])
@@ -489,6 +540,8 @@ describe('after saving a new entry', () => {
     expect(wrapper.find('.sign-statement').text()).toBe(
       'I analysed the gas in my cylinder myself: 32.0 % O₂, 0.0 % He, MOD 40 m, 200 bar, 05/01/2024 12:34 PM',
     )
+    expect(wrapper.find('#signer-name').element.value).toBe('')
+    await wrapper.find('.take-customer').trigger('click')
     expect(wrapper.find('#signer-name').element.value).toBe('Bob')
     draw(wrapper.find('canvas').element, [[20, 40], [60, 40]])
     await wrapper.find('form').trigger('submit')
@@ -530,7 +583,7 @@ describe('the corrections of an edited entry', () => {
 
   const lines = (wrapper) => wrapper.findAll('.revisions li').map((li) => li.text())
 
-  it('stand under the form, one line each, cylinders by their serials', async () => {
+  it('stand under the form and above the buttons, one line each, cylinders by their serials', async () => {
     routes['GET /api/measurements/history'] = () => jsonResponse(200, history)
     routes['GET /api/cylinders'] = () => jsonResponse(200, cylinderAnswer())
     const wrapper = await openDialog(stored)
@@ -543,6 +596,7 @@ describe('the corrections of an edited entry', () => {
       '12/17/2026 3:03 PM – Customer Bert → Carl; Cylinder none → 12345, from 192.168.1.24',
     ])
     expect(wrapper.find('.revisions').element.previousElementSibling.classList.contains('modal-layout')).toBe(true)
+    expect(follows(wrapper.find('.revisions'), wrapper.find('.modal-footer'))).toBe(true)
     app.i18n.global.locale.value = 'de-DE'
     await flushPromises()
     expect(wrapper.find('.revisions h3').text()).toBe('Korrekturen')

@@ -39,14 +39,19 @@ beforeEach(async () => {
   MeasurementSign = await app.load('components/MeasurementSign.vue')
 })
 
-async function openSign(entry = fill) {
+// The diver's name is typed unless `name` is null.
+async function openSign(entry = fill, name = 'Anna Muster') {
   const wrapper = app.mount(MeasurementSign, { props: { entry } })
   await flushPromises()
+  if (name !== null) await wrapper.find('#signer-name').setValue(name)
   return wrapper
 }
 
 const canvas = (wrapper) => wrapper.find('canvas').element
 const confirmButton = (wrapper) => wrapper.find('button[type=submit]')
+// Whether `later` comes after `earlier` in the page.
+const follows = (earlier, later) =>
+  (earlier.element.compareDocumentPosition(later.element) & Node.DOCUMENT_POSITION_FOLLOWING) !== 0
 const posted = () => requests.filter((r) => r.url === '/api/measurements/signature')
 
 describe('the statement', () => {
@@ -71,10 +76,57 @@ describe('the statement', () => {
   })
 })
 
+describe('the stop findings the blender saw', () => {
+  const cylinder = {
+    id: '3',
+    serial: '12345',
+    findings: [
+      { code: 'inspection_overdue', severity: 'stop', due: '2026-11' },
+      { code: 'hydro_due_soon', severity: 'note', due: '2027-01' },
+      { code: 'oxygen_service', severity: 'stop' },
+    ],
+  }
+
+  it('are named above the name and the signature, in the page language', async () => {
+    const wrapper = await openSign({ ...fill, cylinder })
+    const shown = () => [wrapper.find('.sign-findings > p').text(), ...wrapper.findAll('.sign-findings .finding').map((f) => f.text())]
+    expect(shown()).toEqual([
+      'The blender saw these findings for this fill:',
+      'Stop Inspection due since 11/2026',
+      'Stop not oxygen clean – 32.0 % O₂',
+    ])
+    expect(follows(wrapper.find('.sign-findings'), wrapper.find('#signer-name'))).toBe(true)
+    app.i18n.global.locale.value = 'de-DE'
+    await flushPromises()
+    expect(shown()).toEqual([
+      'Der Blender hat bei dieser Füllung diese Befunde gesehen:',
+      'Stopp Prüfung fällig seit 11/2026',
+      'Stopp nicht für Sauerstoff gereinigt – 32,0 % O₂',
+    ])
+  })
+
+  it.each([
+    ['notes only', { ...cylinder, findings: [cylinder.findings[1]] }],
+    ['no findings stored', { id: '3', serial: '12345' }],
+    ['no cylinder', null],
+  ])('are left out with %s', async (_, linked) => {
+    const wrapper = await openSign({ ...fill, cylinder: linked })
+    expect(wrapper.find('.sign-findings').exists()).toBe(false)
+  })
+})
+
 describe('signing', () => {
-  it('starts from the customer and posts the name, the field size and the strokes as drawn, then closes', async () => {
-    const wrapper = await openSign()
-    expect(wrapper.find('#signer-name').element.value).toBe('Anna Muster ')
+  it("offers the customer's name with one tap and posts the name, the field size and the strokes as drawn, then closes", async () => {
+    const wrapper = await openSign(fill, null)
+    // A customer (a dive school) need not be the diver: the name is offered, not filled in.
+    expect(wrapper.find('#signer-name').element.value).toBe('')
+    const take = wrapper.find('.take-customer')
+    expect(take.text()).toBe('Use the customer name: Anna Muster')
+    app.i18n.global.locale.value = 'de-DE'
+    await flushPromises()
+    expect(take.text()).toBe('Kundenname übernehmen: Anna Muster')
+    await take.trigger('click')
+    expect(wrapper.find('#signer-name').element.value).toBe('Anna Muster')
     await wrapper.find('#signer-certification').setValue(' PADI 1234 ')
     draw(canvas(wrapper), LINE)
     // A tap draws no line and is not sent.
