@@ -12,10 +12,10 @@ function flatten(tree, prefix = '') {
 const placeholders = (text) => [...text.matchAll(/\{(\w+)\}/g)].map((match) => match[1]).sort()
 
 describe('message catalogue', () => {
-  it('holds the same 244 keys in German and English, with the same placeholders', () => {
+  it('holds the same 320 keys in German and English, with the same placeholders', () => {
     const german = Object.fromEntries(flatten(de))
     const english = Object.fromEntries(flatten(en))
-    expect(Object.keys(english)).toHaveLength(244)
+    expect(Object.keys(english)).toHaveLength(320)
     expect(Object.keys(german).sort()).toEqual(Object.keys(english).sort())
     for (const [key, text] of Object.entries(english)) {
       expect(placeholders(german[key]), key).toEqual(placeholders(text))

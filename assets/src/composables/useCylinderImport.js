@@ -8,16 +8,16 @@ export function useCylinderImport() {
   const step = ref('none')
   const counts = ref(null)
   const refusedLines = ref([])
-  const failure = ref('')
+  const failure = ref({})
   const busy = ref(false)
   let file = null
   let picks = 0
 
-  function show(nextStep, { found = null, lines = [], message = '' } = {}) {
+  function show(nextStep, { found = null, lines = [], answer = {} } = {}) {
     step.value = nextStep
     counts.value = found
     refusedLines.value = lines
-    failure.value = message
+    failure.value = answer
   }
 
   async function send(dryRun) {
@@ -30,7 +30,7 @@ export function useCylinderImport() {
       if (pick !== picks) return
       if (error.status === 413) show('tooLarge')
       else if (Array.isArray(error.answer?.lines)) show('refused', { lines: error.answer.lines })
-      else show('failed', { message: error.serverMessage ?? '' })
+      else show('failed', { answer: error.answer ?? {} })
     } finally {
       if (pick === picks) busy.value = false
     }

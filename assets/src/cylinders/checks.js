@@ -34,9 +34,9 @@ export function cylinderErrors(form) {
     capacity: range(form.capacity, 0.1, 50, { oneDecimal: true }),
     workingPressure: range(form.workingPressure, 1, 350, { whole: true }),
     material: MATERIALS.includes(form.material) ? '' : t('general.validation.required'),
-    hydroDue: isMonth(form.hydroDue) ? '' : t('general.validation.month'),
-    inspectionDue: isMonth(form.inspectionDue) ? '' : t('general.validation.month'),
-    oxygenCleanSince: !form.oxygenCleanSince || isDay(form.oxygenCleanSince) ? '' : t('general.validation.day'),
+    hydroDue: isMonth(form.hydroDue) ? '' : t('dateField.invalidMonth'),
+    inspectionDue: isMonth(form.inspectionDue) ? '' : t('dateField.invalidMonth'),
+    oxygenCleanSince: !form.oxygenCleanSince || isDay(form.oxygenCleanSince) ? '' : t('dateField.invalidDay'),
     notes: longerThan(form.notes, 200),
   }
 }

@@ -40,10 +40,10 @@ async function fillRequired(wrapper) {
 
 describe('the last test helper', () => {
   it.each([
-    ['cylinder-last-hydro', '2024-05', 'cylinder-hydro-due', '2029-05'],
-    ['cylinder-last-hydro', '2021-12', 'cylinder-hydro-due', '2026-12'],
-    ['cylinder-last-inspection', '2024-08', 'cylinder-inspection-due', '2027-02'],
-    ['cylinder-last-inspection', '2025-07', 'cylinder-inspection-due', '2028-01'],
+    ['cylinder-last-hydro', '05/2024', 'cylinder-hydro-due', '05/2029'],
+    ['cylinder-last-hydro', '12/2021', 'cylinder-hydro-due', '12/2026'],
+    ['cylinder-last-inspection', '8.2024', 'cylinder-inspection-due', '02/2027'],
+    ['cylinder-last-inspection', '2025-07', 'cylinder-inspection-due', '01/2028'],
   ])('turns %s %s into %s %s with the shop rules', async (lastId, last, dueId, due) => {
     const wrapper = await openEditor({ serial: 'X' })
     await wrapper.find(`#${lastId}`).setValue(last)
@@ -54,8 +54,8 @@ describe('the last test helper', () => {
     routes['GET /api/cylinders/rules'] = () => jsonResponse(200, rulesAnswer({ hydroMonths: 120 }))
     const wrapper = await openEditor()
     expect(wrapper.find('#cylinder-last-hydro-hint').text()).toBe('Fills the due month: month of the test + 120 months')
-    await wrapper.find('#cylinder-last-hydro').setValue('2020-02')
-    expect(value(wrapper, 'cylinder-hydro-due')).toBe('2030-02')
+    await wrapper.find('#cylinder-last-hydro').setValue('02/2020')
+    expect(value(wrapper, 'cylinder-hydro-due')).toBe('02/2030')
   })
 
   it('stays off while the page knows no rules, and the form still saves', async () => {
@@ -71,8 +71,8 @@ describe('the last test helper', () => {
 
   it('leaves a due month alone while the last test is not a whole month yet', async () => {
     const wrapper = await openEditor({ cylinder: stored })
-    await wrapper.find('#cylinder-last-hydro').setValue('2024-1')
-    expect(value(wrapper, 'cylinder-hydro-due')).toBe('2029-05')
+    await wrapper.find('#cylinder-last-hydro').setValue('1/202')
+    expect(value(wrapper, 'cylinder-hydro-due')).toBe('05/2029')
   })
 })
 
@@ -115,15 +115,15 @@ describe('adding', () => {
       'This field is required',
       'The value must be between 0.1 and 50',
       'The value must be between 1 and 350',
-      'Please enter a month as YYYY-MM',
-      'Please enter a month as YYYY-MM',
+      'Please enter a month as MM/YYYY',
+      'Please enter a month as MM/YYYY',
     ])
     expect(document.activeElement.id).toBe('cylinder-serial')
     expect(wrapper.find('.error-message').text()).toBe('Please fill in all required fields')
     expect(sent()).toHaveLength(0)
   })
 
-  it('puts a serial that is taken at its field, and shows any other refusal in the words of the server', async () => {
+  it('puts a serial that is taken at its field, and shows any other refusal in the page language', async () => {
     routes['POST /api/cylinders'] = () =>
       jsonResponse(409, { status: 'error', error: 'a cylinder with this serial number exists' })
     const wrapper = await openEditor({ serial: '12345' })
@@ -134,12 +134,21 @@ describe('adding', () => {
     expect(wrapper.find('.error-message').exists()).toBe(false)
     expect(document.activeElement.id).toBe('cylinder-serial')
 
-    routes['POST /api/cylinders'] = () => jsonResponse(400, { status: 'error', error: 'hydro due must be a month YYYY-MM' })
+    routes['POST /api/cylinders'] = () =>
+      jsonResponse(400, {
+        status: 'error',
+        error: 'hydro due must be a month YYYY-MM',
+        code: 'not_a_month',
+        field: 'hydroDue',
+        value: '2029-13',
+      })
     app.i18n.global.locale.value = 'de-DE'
     await wrapper.find('#cylinder-serial').setValue('12346')
     await wrapper.find('form').trigger('submit')
     await flushPromises()
-    expect(wrapper.find('.error-message').text()).toBe('Der Server hat abgelehnt: hydro due must be a month YYYY-MM')
+    expect(wrapper.find('.error-message').text()).toBe(
+      'Der Server hat abgelehnt: Hydro fällig: „2029-13“ ist kein Monat (JJJJ-MM, MM/JJJJ, MM.JJJJ)',
+    )
     expect(wrapper.emitted('close')).toBeUndefined()
   })
 
@@ -148,7 +157,12 @@ describe('adding', () => {
     ['a changed one', 'de-DE', { cylinder: stored }, 'PUT', 'Eine Flasche mit dieser Seriennummer gibt es schon: ZR-4711'],
   ])('names the cylinder that holds the serial as it is registered, for %s', async (_, locale, props, method, expected) => {
     routes[`${method} /api/cylinders`] = () =>
-      jsonResponse(409, { status: 'error', error: 'a cylinder with this serial number exists: ZR-4711' })
+      jsonResponse(409, {
+        status: 'error',
+        error: 'a cylinder with this serial number exists: ZR-4711',
+        code: 'serial_taken',
+        serial: 'ZR-4711',
+      })
     app.i18n.global.locale.value = locale
     const wrapper = await openEditor(props)
     await fillRequired(wrapper)
@@ -169,7 +183,7 @@ describe('changing', () => {
       ['serial', 'owner', 'capacity', 'working-pressure', 'hydro-due', 'inspection-due', 'oxygen-clean-since'].map(
         (field) => value(wrapper, `cylinder-${field}`),
       ),
-    ).toEqual(['12345', 'Anna Muster', '12', '232', '2029-05', '2027-11', '2026-02-01'])
+    ).toEqual(['12345', 'Anna Muster', '12', '232', '05/2029', '11/2027', '02/01/2026'])
     await wrapper.find('#cylinder-retired').setValue(true)
     await wrapper.find('#cylinder-notes').setValue('Ventil getauscht')
     await wrapper.find('form').trigger('submit')

@@ -63,8 +63,9 @@ describe('CylinderImport', () => {
         status: 'error',
         error: 'import refused',
         lines: [
-          { line: 3, error: 'capacity "zwölf" is not a number' },
-          { line: 5, error: 'serial 12345 is on line 2 already' },
+          { line: 3, code: 'not_a_number', field: 'capacity', value: 'zwölf', error: 'capacity "zwölf" is not a number' },
+          { line: 5, code: 'duplicate_serial', serial: '12345', firstLine: 2, error: 'serial 12345 is on line 2 already' },
+          { line: 6, error: 'a reason this page has no words for' },
         ],
       })
     const wrapper = await openImport()
@@ -72,8 +73,9 @@ describe('CylinderImport', () => {
     await pickFile(wrapper, csvFile())
     expect(wrapper.find('.import-refused').text()).toBe('Die Datei wird abgelehnt, nichts wurde gespeichert:')
     expect(wrapper.findAll('.import-lines li').map((li) => li.text())).toEqual([
-      'Zeile 3: capacity "zwölf" is not a number',
-      'Zeile 5: serial 12345 is on line 2 already',
+      'Zeile 3: Volumen l: „zwölf“ ist keine Zahl',
+      'Zeile 5: Seriennummer 12345 steht schon in Zeile 2',
+      'Zeile 6: a reason this page has no words for',
     ])
     expect(importButton(wrapper).attributes('disabled')).toBeDefined()
     await wrapper.find('form').trigger('submit')

@@ -45,10 +45,10 @@ describe('MeasurementExport', () => {
     const wrapper = await openExport({ search: 'Anna' })
     expect(wrapper.find('.export-btn').text()).toBe('Export')
     expect(wrapper.find('.modal h2').text()).toBe('Export Blender Log')
-    expect(wrapper.find('#export-from').element.value).toBe('2026-12-01')
-    expect(wrapper.find('#export-to').element.value).toBe('2026-12-16')
+    expect(wrapper.find('#export-from').element.value).toBe('12/01/2026')
+    expect(wrapper.find('#export-to').element.value).toBe('12/16/2026')
     expect(wrapper.find('#export-search').element.value).toBe('Anna')
-    await wrapper.find('#export-from').setValue('2026-11-03')
+    await wrapper.find('#export-from').setValue('11/3/2026')
     await wrapper.find('form.dialog-form').trigger('submit')
     expect(downloads).toEqual([
       { href: '/api/measurements/export?from=2026-11-03&to=2026-12-16&q=Anna', download: true },
@@ -92,7 +92,7 @@ describe('MeasurementExport', () => {
     await wrapper.find('.export-btn').trigger('click')
     await flushPromises()
     const fields = ['#export-from', '#export-to', '#export-search', '#export-serial']
-    expect(fields.map((id) => wrapper.find(id).element.value)).toEqual(['2026-10-05', '2026-11-20', 'Anna', 'ZR 47'])
+    expect(fields.map((id) => wrapper.find(id).element.value)).toEqual(['10/05/2026', '11/20/2026', 'Anna', 'ZR 47'])
     await wrapper.find('form.dialog-form').trigger('submit')
     expect(downloads.map((d) => d.href)).toEqual([
       '/api/measurements/export?from=2026-10-05&to=2026-11-20&q=Anna&serial=ZR+47',

@@ -43,9 +43,9 @@ describe('a cylinder', () => {
     ['workingPressure', 0, range(1, 350)],
     ['workingPressure', 232.5, WHOLE],
     ['material', 'wood', 'This field is required'],
-    ['hydroDue', '', 'Please enter a month as YYYY-MM'],
-    ['inspectionDue', '11/2027', 'Please enter a month as YYYY-MM'],
-    ['oxygenCleanSince', '2026-02-30', 'Please enter a day as YYYY-MM-DD'],
+    ['hydroDue', '', 'Please enter a month as MM/YYYY'],
+    ['inspectionDue', '11/2027', 'Please enter a month as MM/YYYY'],
+    ['oxygenCleanSince', '2026-02-30', 'Please enter a day as MM/DD/YYYY'],
     ['notes', 'n'.repeat(201), 'This field must not exceed 200 characters'],
   ])('refuses %s %j: %s', (field, value, message) => {
     expect(fieldsFailing(checks.cylinderErrors({ ...cylinder, [field]: value }))).toEqual([[field, message]])
