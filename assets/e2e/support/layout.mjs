@@ -86,9 +86,10 @@ export async function offScreen(page, button) {
   })
 }
 
-// Walks the dialog with Tab from where the focus is as it opened, then with Shift+Tab from its
-// first control, around once and a bit: the focus must never land outside it (on the page
-// behind, or out of the page altogether).
+// Walks the dialog with Tab from where the focus is as it opened, around once and a bit, and
+// with Shift+Tab from its first control back over the start: the focus must never land
+// outside it (on the page behind, or out of the page altogether). The page notes where the
+// focus goes, so the keys follow each other without a question in between.
 const TABBABLE =
   'a[href], button:not([disabled]), input:not([disabled]):not([type="hidden"]), select:not([disabled]), ' +
   'textarea:not([disabled]), [tabindex]:not([tabindex="-1"])'
@@ -99,22 +100,35 @@ export async function focusEscapes(page, dialog) {
     TABBABLE,
   )
   const found = []
-  for (const key of ['Tab', 'Shift+Tab']) {
-    if (key === 'Shift+Tab') await dialog.evaluate((root, selector) => root.querySelector(selector)?.focus(), TABBABLE)
-    for (let press = 1; press <= stops + 2; press += 1) {
-      await page.keyboard.press(key)
-      const outside = await dialog.evaluate((root) => {
-        const active = document.activeElement
-        if (active && root.contains(active)) return null
-        if (!active || active === document.body) return 'out of the page'
-        const name = (active.getAttribute('aria-label') || active.textContent || '').replace(/\s+/g, ' ').trim()
-        return `to <${active.localName}> "${name.slice(0, 40)}" behind the dialog`
-      })
-      if (outside) {
-        found.push(`${key} number ${press} (of ${stops} stops in the dialog) moves the focus ${outside}`)
-        break
-      }
-    }
+  for (const [key, presses] of [
+    ['Tab', stops + 2],
+    ['Shift+Tab', 2],
+  ]) {
+    await dialog.evaluate(
+      (root, [selector, backwards]) => {
+        if (backwards) root.querySelector(selector)?.focus()
+        const moves = []
+        const onFocus = (event) => {
+          const target = event.target
+          if (root.contains(target)) return moves.push(null)
+          const name = (target.getAttribute?.('aria-label') || target.textContent || '').replace(/\s+/g, ' ').trim()
+          moves.push(`to <${target.localName}> "${name.slice(0, 40)}" behind the dialog`)
+        }
+        const onBlur = () => moves.push('out of the page')
+        document.addEventListener('focusin', onFocus)
+        window.addEventListener('blur', onBlur)
+        window.focusWalk = () => {
+          document.removeEventListener('focusin', onFocus)
+          window.removeEventListener('blur', onBlur)
+          const first = moves.findIndex((move) => move !== null)
+          return first === -1 ? null : `move ${first + 1} goes ${moves[first]}`
+        }
+      },
+      [TABBABLE, key === 'Shift+Tab'],
+    )
+    for (let press = 1; press <= presses; press += 1) await page.keyboard.press(key)
+    const left = await page.evaluate(() => window.focusWalk())
+    if (left) found.push(`${key}: the focus's ${left} (${stops} stops in the dialog)`)
   }
   return found
 }
