@@ -54,11 +54,11 @@ function pagerButton(name) {
 test('the log shows ten entries a page, newest first, and pages forward and back', async () => {
   await waitForCustomers(newestFirst(23, 14))
   assert.deepEqual((await readLogRows(page))[0], ['23.01.2024, 09:00:00', '32,0', '0,0', '222', 'Anna', 'Kunde 23'])
-  await waitForText(page.locator('.page-label'), 'Seite 1')
+  await waitForText(page.locator('.page-label'), 'Seite 1 von 3')
   assert.equal(await pagerButton('Vorherige').isDisabled(), true)
 
   await pagerButton('Nächste').click()
-  await waitForText(page.locator('.page-label'), 'Seite 2')
+  await waitForText(page.locator('.page-label'), 'Seite 2 von 3')
   await waitForCustomers(newestFirst(13, 4))
 
   await pagerButton('Nächste').click()
@@ -66,7 +66,7 @@ test('the log shows ten entries a page, newest first, and pages forward and back
   assert.equal(await pagerButton('Nächste').isDisabled(), true)
 
   await pagerButton('Vorherige').click()
-  await waitForText(page.locator('.page-label'), 'Seite 2')
+  await waitForText(page.locator('.page-label'), 'Seite 2 von 3')
   await waitForCustomers(newestFirst(13, 4))
 })
 
@@ -75,7 +75,7 @@ test('searching by blender or customer filters the log and starts again at page 
 
   // Case is ignored; Ben filled the eleven even entries.
   await search.fill('ben')
-  await waitForText(page.locator('.page-label'), 'Seite 1')
+  await waitForText(page.locator('.page-label'), 'Seite 1 von 2')
   await waitForCustomers(newestFirst(22, 4).filter((_, i) => i % 2 === 0))
   await pagerButton('Nächste').click()
   await waitForCustomers(['Kunde 02'])

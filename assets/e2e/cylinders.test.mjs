@@ -57,7 +57,8 @@ after(async () => {
 
 const fold = (text) => text.replace(/\s+/g, ' ').trim()
 const view = (name) => page.getByRole('navigation').getByRole('button', { name, exact: true })
-const registerRow = () => page.locator('.cylinder-register tbody tr').filter({ hasText: SERIAL })
+// A cylinder of the register: a table row from 1280 px on, a card below.
+const registerRow = () => page.locator('.cylinder-register :is(tbody tr, .cylinder-card)').filter({ hasText: SERIAL })
 const oxygenShown = (text) => page.locator('.sample-item .sample-value').first().filter({ hasText: text })
 
 // Opens the save dialog for the reading on the cards, types the tank pressure and the

@@ -104,7 +104,7 @@ test('switching the language to English turns the page English at once', async (
   assert.deepEqual(await readLogRows(page), [
     ['05/01/2024, 12:34:56 PM', '21.0', '35.0', '232', 'Anna Taucher', 'Jörg Müller'],
   ])
-  await waitForText(page.locator('.pager'), 'Previous Page 1 Next')
+  await waitForText(page.locator('.pager'), 'Previous Page 1 of 1 Next')
   assert.equal(await page.evaluate(() => window.stillTheSamePage), true, 'the page was not reloaded')
   assert.equal((await station.server.api('/api/settings')).language, 'en')
 })
