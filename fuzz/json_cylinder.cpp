@@ -33,12 +33,12 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     }
   }
   cylinders::Rules rules;
-  if (wc::decodeRules(text, rules) && cylinders::validateRules(rules).empty()) {
+  if (wc::decodeRules(text, rules) && !cylinders::validateRules(rules)) {
     response::JsonWriter writer;
     wc::to_json(writer, wc::RulesAnswer{rules});
     cylinders::Rules again;
     FUZZ_CHECK(wc::decodeRules(writer.text(), again));
-    FUZZ_CHECK(cylinders::validateRules(again).empty() && again == rules);
+    FUZZ_CHECK(!cylinders::validateRules(again) && again == rules);
   }
   return 0;
 }

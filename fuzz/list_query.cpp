@@ -37,8 +37,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     FUZZ_CHECK(query->range.search == page.search);
     FUZZ_CHECK(query->filename.starts_with("fillbook_") && query->filename.ends_with(".csv"));
   } else {
-    FUZZ_CHECK(query.error().message() == web::mexport::invalid_date ||
-               query.error().message() == web::mexport::from_after_to);
+    FUZZ_CHECK(query.error().message == web::mexport::invalid_date ||
+               query.error().message == web::mexport::from_after_to);
   }
   // A day that reads back is written the same way again.
   if (const auto day = web::mexport::parseDay(r.raw_query)) {

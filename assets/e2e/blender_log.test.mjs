@@ -134,8 +134,10 @@ test('the export downloads the chosen days of the current search as a file, olde
   await exporter.waitFor()
   assert.equal(await exporter.locator('#export-search').inputValue(), 'Anna')
 
-  await exporter.locator('#export-from').fill('2024-01-05')
-  await exporter.locator('#export-to').fill('2024-01-21')
+  // A German page shows and takes days as TT.MM.JJJJ, whatever the browser's language.
+  assert.match(await exporter.locator('#export-from').inputValue(), /^01\.\d{2}\.\d{4}$/)
+  await exporter.locator('#export-from').fill('5.1.2024')
+  await exporter.locator('#export-to').fill('21.01.2024')
   const [download] = await Promise.all([
     page.waitForEvent('download'),
     exporter.getByRole('button', { name: 'Herunterladen' }).click(),

@@ -28,13 +28,13 @@ function month(offset) {
 const stamp = (yearMonth) => `${yearMonth.slice(5)}/${yearMonth.slice(0, 4)}`
 
 const HEADER = 'Seriennummer;Eigentümer;Volumen l;Betriebsdruck bar;Material;Hydro fällig;Prüfung fällig;Sauerstoffrein seit;Notizen'
-const importFile = (capacity) => ({
+const importFile = (capacity, hydroDue = month(30)) => ({
   name: 'flaschen.csv',
   mimeType: 'text/csv',
   buffer: Buffer.from(
     [
       HEADER,
-      `IMP-1;Ida Import;10;300;Stahl;${month(30)};${month(20)};;`,
+      `IMP-1;Ida Import;10;300;Stahl;${hydroDue};${month(20)};;`,
       `IMP-2;Ole Import;${capacity};232;Aluminium;${month(40)};${month(25)};;Ventil neu`,
       '',
     ].join('\r\n'),
@@ -90,11 +90,12 @@ test('a cylinder registered in the Cylinders view is listed as in test', async (
   await editor.locator('#cylinder-owner').fill(OWNER)
   await editor.locator('#cylinder-capacity').fill('12')
   await editor.locator('#cylinder-working-pressure').fill('232')
-  // The stamp's month of the last test gives the due month by the shop's rules.
-  await editor.locator('#cylinder-last-hydro').fill(month(-36))
-  assert.equal(await editor.locator('#cylinder-hydro-due').inputValue(), month(-36 + rules.hydroMonths))
-  await editor.locator('#cylinder-last-inspection').fill(month(-12))
-  assert.equal(await editor.locator('#cylinder-inspection-due').inputValue(), month(-12 + rules.inspectionMonths))
+  // The stamp's month of the last test gives the due month by the shop's rules; months are
+  // typed and shown as the stamp writes them.
+  await editor.locator('#cylinder-last-hydro').fill(stamp(month(-36)))
+  assert.equal(await editor.locator('#cylinder-hydro-due').inputValue(), stamp(month(-36 + rules.hydroMonths)))
+  await editor.locator('#cylinder-last-inspection').fill(stamp(month(-12)))
+  assert.equal(await editor.locator('#cylinder-inspection-due').inputValue(), stamp(month(-12 + rules.inspectionMonths)))
   await editor.getByRole('button', { name: 'Speichern' }).click()
   await editor.waitFor({ state: 'detached' })
 
@@ -232,17 +233,19 @@ test("the cylinder's own list shows both fills with the findings of each", async
   await fills.waitFor({ state: 'detached' })
 })
 
-test('an import with a bad line is refused with its line number; a good one is checked, then stored', async () => {
+test('an import with bad lines is refused with their numbers and reasons in German; a good one is checked, then stored', async () => {
   await page.locator('.table-tools').getByRole('button', { name: 'Importieren' }).click()
   const importer = dialog(page, 'Flaschen importieren')
   await importer.waitFor()
   const importButton = importer.getByRole('button', { name: 'Importieren' })
 
-  await importer.locator('#import-file').setInputFiles(importFile('zwölf'))
+  await importer.locator('#import-file').setInputFiles(importFile('zwölf', '2028-13'))
   await waitForText(importer.locator('.import-refused'), 'Die Datei wird abgelehnt, nichts wurde gespeichert:')
   const refused = (await importer.locator('.import-lines li').allTextContents()).map(fold)
-  assert.equal(refused.length, 1)
-  assert.match(refused[0], /^Zeile 3: .*zwölf/)
+  assert.deepEqual(refused, [
+    'Zeile 2: Hydro fällig: „2028-13“ ist kein Monat (JJJJ-MM, MM/JJJJ, MM.JJJJ)',
+    'Zeile 3: Volumen l: „zwölf“ ist keine Zahl',
+  ])
   assert.equal(await importButton.isDisabled(), true)
   assert.equal((await station.server.api('/api/cylinders?q=IMP-')).total, 0)
 

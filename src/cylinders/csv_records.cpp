@@ -62,7 +62,7 @@ bool CsvRecords::next(CsvRecord& record) {
       cell += c;
     } else if (state == Cell::closed) {
       // "AB"xyz: whether xyz belongs to the cell is a guess; refused, not taken.
-      if (!blank(c) && !record.fault) record.fault = CsvRecord::Fault{line_, "text after a closing quote"};
+      if (!blank(c) && !record.fault) record.fault = CsvRecord::Fault{line_, "text after a closing quote", base::Code::text_after_quote};
     } else if (c == '"') {
       cell.clear();  // the blanks before the quote
       state = Cell::quoted;
@@ -73,7 +73,7 @@ bool CsvRecords::next(CsvRecord& record) {
     }
   }
   // The rest of the file went into one cell: refused, so that no line is lost.
-  if (state == Cell::quoted) record.fault = CsvRecord::Fault{quoteLine, "quote is not closed"};
+  if (state == Cell::quoted) record.fault = CsvRecord::Fault{quoteLine, "quote is not closed", base::Code::unclosed_quote};
   for (auto& cell : record.cells) boost::algorithm::trim(cell);
   return true;
 }

@@ -6,6 +6,8 @@
 #include <string_view>
 #include <vector>
 
+#include "base/refusal.hpp"
+
 namespace tankwright::cylinders {
 
 // Room for every column of a register and as many of a spreadsheet's own.
@@ -20,6 +22,7 @@ struct CsvRecord {
   struct Fault {
     std::size_t line;
     std::string error;
+    base::Code code;
   };
   std::optional<Fault> fault;
 };

@@ -23,6 +23,7 @@ namespace tankwright::cylinders {
 namespace {
 
 using namespace std::chrono;
+using base::Code;
 
 enum Column { serial, owner, capacity, pressure, material, hydro, inspection, oxygen, notes, columnCount };
 
@@ -58,7 +59,8 @@ std::optional<unsigned> number(std::string_view text, std::size_t minDigits, std
 
 // YYYY-MM, YYYY/MM, MM/YYYY or MM.YYYY; a two-digit year is refused, since
 // 05/06 could be either.
-std::expected<year_month, std::string> readMonth(std::string_view text, std::string_view field) {
+std::expected<year_month, base::Refused> readMonth(std::string_view text, std::string_view field,
+                                                  std::string_view words) {
   const auto at = text.find_first_of("-/.");
   std::optional<unsigned> year;
   std::optional<unsigned> month;
@@ -72,18 +74,20 @@ std::expected<year_month, std::string> readMonth(std::string_view text, std::str
       month = number(left, 1, 2);
       year = number(right, 4, 4);
     } else if (right.size() == 2 && left.size() <= 2) {
-      return std::unexpected(fmt::format("{} \"{}\" has a two-digit year", field, text));
+      return std::unexpected(base::refuse(fmt::format("{} \"{}\" has a two-digit year", words, text),
+                                          Code::two_digit_year, {{"field", field}, {"value", text}}));
     }
   }
   if (year && month && *year >= 1) {
     const year_month ym{std::chrono::year(static_cast<int>(*year)), std::chrono::month(*month)};
     if (ym.ok()) return ym;
   }
-  return std::unexpected(fmt::format("{} \"{}\" is not a month (YYYY-MM, MM/YYYY, MM.YYYY)", field, text));
+  return std::unexpected(base::refuse(fmt::format("{} \"{}\" is not a month (YYYY-MM, MM/YYYY, MM.YYYY)", words, text),
+                                      Code::not_a_month, {{"field", field}, {"value", text}}));
 }
 
 // YYYY-MM-DD or DD.MM.YYYY.
-std::expected<std::string, std::string> readDay(std::string_view text) {
+std::expected<std::string, base::Refused> readDay(std::string_view text) {
   if (text.empty()) return std::string();
   std::optional<year_month_day> day = base::parseDay(text);
   if (!day) {
@@ -100,7 +104,10 @@ std::expected<std::string, std::string> readDay(std::string_view text) {
       }
     }
   }
-  if (!day) return std::unexpected(fmt::format("oxygen clean since \"{}\" is not a day (YYYY-MM-DD, DD.MM.YYYY)", text));
+  if (!day) {
+    return std::unexpected(base::refuse(fmt::format("oxygen clean since \"{}\" is not a day (YYYY-MM-DD, DD.MM.YYYY)", text),
+                                        Code::not_a_day, {{"field", "oxygenCleanSince"}, {"value", text}}));
+  }
   return base::formatDay(*day);
 }
 
@@ -120,7 +127,8 @@ std::optional<double> decimal(std::string text) {
 }
 
 // Which cell holds which column; the header's problem otherwise.
-std::expected<std::array<std::optional<std::size_t>, columnCount>, std::string> readHeader(const CsvRecord& header) {
+std::expected<std::array<std::optional<std::size_t>, columnCount>, base::Refused> readHeader(
+    const CsvRecord& header) {
   std::array<std::optional<std::size_t>, columnCount> at;
   for (std::size_t cell = 0; cell < header.cells.size(); ++cell) {
     for (int column = 0; column < columnCount; ++column) {
@@ -131,13 +139,15 @@ std::expected<std::array<std::optional<std::size_t>, columnCount>, std::string> 
   }
   for (int column = 0; column < requiredColumns; ++column) {
     if (!at[column]) {
-      return std::unexpected(fmt::format("the header has no column \"{}\" or \"{}\"", names[column][0], names[column][1]));
+      return std::unexpected(
+          base::refuse(fmt::format("the header has no column \"{}\" or \"{}\"", names[column][0], names[column][1]),
+                       Code::missing_column, {{"german", names[column][0]}, {"english", names[column][1]}}));
     }
   }
   return at;
 }
 
-std::expected<Cylinder, std::string> readRow(const CsvRecord& record,
+std::expected<Cylinder, base::Refused> readRow(const CsvRecord& record,
                                             const std::array<std::optional<std::size_t>, columnCount>& at,
                                             year_month_day today) {
   const auto cell = [&](Column column) -> std::string_view {
@@ -145,7 +155,7 @@ std::expected<Cylinder, std::string> readRow(const CsvRecord& record,
     return record.cells[*at[column]];
   };
   for (const auto& text : record.cells) {
-    if (!base::utf8_length(text)) return std::unexpected("the line is not UTF-8 text");
+    if (!base::utf8_length(text)) return std::unexpected(base::refuse("the line is not UTF-8 text", Code::not_utf8));
   }
   CylinderInput body;
   body.Serial = cell(serial);
@@ -153,25 +163,30 @@ std::expected<Cylinder, std::string> readRow(const CsvRecord& record,
   body.Material = cell(material);
   body.Notes = cell(notes);
   const auto litres = decimal(std::string(cell(capacity)));
-  if (!litres) return std::unexpected(fmt::format("capacity \"{}\" is not a number", cell(capacity)));
+  if (!litres) {
+    return std::unexpected(base::refuse(fmt::format("capacity \"{}\" is not a number", cell(capacity)),
+                                        Code::not_a_number, {{"field", "capacity"}, {"value", cell(capacity)}}));
+  }
   // Out of range values are left to the range check's message.
   body.Capacity = static_cast<float>(std::clamp(*litres, -1.0, 1000.0));
   const auto bar = decimal(std::string(cell(pressure)));
   if (!bar || *bar != std::trunc(*bar)) {
-    return std::unexpected(fmt::format("working pressure \"{}\" is not a whole number", cell(pressure)));
+    return std::unexpected(base::refuse(fmt::format("working pressure \"{}\" is not a whole number", cell(pressure)),
+                                        Code::not_a_whole_number,
+                                        {{"field", "workingPressure"}, {"value", cell(pressure)}}));
   }
   body.WorkingPressure = static_cast<std::int32_t>(std::clamp(*bar, -1.0, 1000.0));
-  const auto hydroDue = readMonth(cell(hydro), "hydro due");
+  const auto hydroDue = readMonth(cell(hydro), "hydroDue", "hydro due");
   if (!hydroDue) return std::unexpected(hydroDue.error());
   body.HydroDue = base::formatMonth(*hydroDue);
-  const auto inspectionDue = readMonth(cell(inspection), "inspection due");
+  const auto inspectionDue = readMonth(cell(inspection), "inspectionDue", "inspection due");
   if (!inspectionDue) return std::unexpected(inspectionDue.error());
   body.InspectionDue = base::formatMonth(*inspectionDue);
   const auto cleanSince = readDay(cell(oxygen));
   if (!cleanSince) return std::unexpected(cleanSince.error());
   body.OxygenCleanSince = *cleanSince;
   auto cylinder = validateCylinder(body, today);
-  if (!cylinder) return std::unexpected(std::string(cylinder.error()));
+  if (!cylinder) return std::unexpected(std::move(cylinder.error()));
   return std::move(*cylinder);
 }
 
@@ -186,16 +201,16 @@ ImportFile parseImport(std::string_view csv, year_month_day today) {
   CsvRecords records(csv, separator);
   CsvRecord record;
   if (!records.next(record)) {
-    file.errors.push_back({1, "the file is empty"});
+    file.errors.push_back({1, "the file is empty", {Code::empty_file, {}}});
     return file;
   }
   if (record.fault) {
-    file.errors.push_back({record.fault->line, std::move(record.fault->error)});
+    file.errors.push_back({record.fault->line, std::move(record.fault->error), {record.fault->code, {}}});
     return file;
   }
   const auto at = readHeader(record);
   if (!at) {
-    file.errors.push_back({record.line, at.error()});
+    file.errors.push_back({record.line, at.error().message, at.error().reason});
     return file;
   }
   // Serial keys (as the register compares serials) and their lines.
@@ -203,21 +218,24 @@ ImportFile parseImport(std::string_view csv, year_month_day today) {
   while (records.next(record)) {
     if (!record.fault && blank(record)) continue;
     if (file.rows.size() + file.errors.size() >= maxImportRows) {
-      file.errors.push_back({record.line, fmt::format("the file has more than {} rows", maxImportRows)});
+      file.errors.push_back({record.line, fmt::format("the file has more than {} rows", maxImportRows),
+                             {Code::too_many_rows, {{"max", static_cast<std::int64_t>(maxImportRows)}}}});
       break;
     }
     if (record.fault) {
-      file.errors.push_back({record.fault->line, std::move(record.fault->error)});
+      file.errors.push_back({record.fault->line, std::move(record.fault->error), {record.fault->code, {}}});
       continue;
     }
     auto row = readRow(record, *at, today);
     if (!row) {
-      file.errors.push_back({record.line, std::move(row.error())});
+      file.errors.push_back({record.line, std::move(row.error().message), std::move(row.error().reason)});
       continue;
     }
     const auto [first, added] = seen.emplace(serialKey(row->Serial), record.line);
     if (!added) {
-      file.errors.push_back({record.line, fmt::format("serial {} is on line {} already", row->Serial, first->second)});
+      file.errors.push_back({record.line, fmt::format("serial {} is on line {} already", row->Serial, first->second),
+                             {Code::duplicate_serial,
+                              {{"serial", row->Serial}, {"firstLine", static_cast<std::int64_t>(first->second)}}}});
       continue;
     }
     file.rows.push_back(std::move(*row));

@@ -6,6 +6,7 @@
 #include <string_view>
 #include <vector>
 
+#include "base/refusal.hpp"
 #include "cylinders/cylinder.hpp"
 
 namespace tankwright::cylinders {
@@ -16,6 +17,7 @@ inline constexpr std::size_t maxImportRows = 10000;
 struct LineError {
   std::size_t line;  // the header is line 1
   std::string error;
+  base::Reason reason;
 };
 
 struct ImportFile {

@@ -3,6 +3,8 @@
 #include <array>
 #include <utility>
 
+#include <fmt/format.h>
+
 #include <boost/algorithm/string/predicate.hpp>
 #include <boost/algorithm/string/trim.hpp>
 
@@ -17,6 +19,7 @@ namespace tankwright::cylinders {
 namespace {
 
 using namespace std::chrono;
+using base::Code;
 
 // Older stamps are typing errors (a two-digit year written with zeros).
 constexpr year firstYear{1900};
@@ -29,25 +32,33 @@ bool fits(std::string_view text, std::size_t most) {
   return count && *count <= most;
 }
 
-struct MonthMessages {
-  std::string_view malformed;
-  std::string_view early;
-  std::string_view late;
-};
-
-constexpr MonthMessages hydroMessages{"hydro due must be a month YYYY-MM", "hydro due must not be before 1900",
-                                      "hydro due must not be more than ten years ahead"};
-constexpr MonthMessages inspectionMessages{"inspection due must be a month YYYY-MM",
-                                           "inspection due must not be before 1900",
-                                           "inspection due must not be more than ten years ahead"};
-
-std::expected<year_month, std::string_view> dueMonth(std::string_view text, year_month_day today,
-                                                     const MonthMessages& messages) {
+// A due month in the register's form, checked against today. field is the
+// API's name of the field, words its name in the English messages.
+std::expected<year_month, base::Refused> dueMonth(std::string_view text, year_month_day today, std::string_view field,
+                                                  std::string_view words) {
   const auto month = base::parseMonth(text);
-  if (!month) return std::unexpected(messages.malformed);
-  if (month->year() < firstYear) return std::unexpected(messages.early);
-  if (*month > today.year() / today.month() + furthestDue) return std::unexpected(messages.late);
+  if (!month) {
+    return std::unexpected(base::refuse(fmt::format("{} must be a month YYYY-MM", words), Code::not_a_month,
+                                        {{"field", field}, {"value", std::string(text)}}));
+  }
+  if (month->year() < firstYear) {
+    return std::unexpected(base::refuse(fmt::format("{} must not be before 1900", words), Code::too_early,
+                                        {{"field", field}, {"min", std::int64_t{1900}}}));
+  }
+  if (*month > today.year() / today.month() + furthestDue) {
+    return std::unexpected(base::refuse(fmt::format("{} must not be more than ten years ahead", words),
+                                        Code::too_far_ahead, {{"field", field}, {"years", std::int64_t{10}}}));
+  }
   return *month;
+}
+
+std::unexpected<base::Refused> refused(std::string message, Code code, std::string_view field) {
+  return std::unexpected(base::refuse(std::move(message), code, {{"field", field}}));
+}
+
+std::unexpected<base::Refused> tooLong(std::string message, std::string_view field, std::size_t most) {
+  return std::unexpected(
+      base::refuse(std::move(message), Code::too_long, {{"field", field}, {"max", static_cast<std::int64_t>(most)}}));
 }
 
 }  // namespace
@@ -67,56 +78,87 @@ std::optional<std::string_view> materialFromText(std::string_view text) {
   return std::nullopt;
 }
 
-std::expected<Cylinder, std::string_view> validateCylinder(const CylinderInput& input, year_month_day today) {
+std::expected<Cylinder, base::Refused> validateCylinder(const CylinderInput& input, year_month_day today) {
   Cylinder c;
   c.Serial = tidySerial(input.Serial);
-  if (base::isInvisible(c.Serial)) return std::unexpected("serial must not be empty");
-  if (base::hasControlCharacter(c.Serial)) return std::unexpected("serial contains a control character");
-  if (!fits(c.Serial, maxSerialChars)) return std::unexpected("serial must not exceed 40 characters");
+  if (base::isInvisible(c.Serial)) return refused("serial must not be empty", Code::required, "serial");
+  if (base::hasControlCharacter(c.Serial)) {
+    return refused("serial contains a control character", Code::control_character, "serial");
+  }
+  if (!fits(c.Serial, maxSerialChars)) return tooLong("serial must not exceed 40 characters", "serial", maxSerialChars);
   c.Owner = boost::algorithm::trim_copy(input.Owner);
-  if (base::hasControlCharacter(c.Owner)) return std::unexpected("owner contains a control character");
-  if (!fits(c.Owner, maxOwnerChars)) return std::unexpected("owner must not exceed 40 characters");
+  if (base::hasControlCharacter(c.Owner)) {
+    return refused("owner contains a control character", Code::control_character, "owner");
+  }
+  if (!fits(c.Owner, maxOwnerChars)) return tooLong("owner must not exceed 40 characters", "owner", maxOwnerChars);
   c.Capacity = record::round(input.Capacity);
-  if (!(c.Capacity >= 0.1f && c.Capacity <= 50.0f)) return std::unexpected("capacity must be between 0.1 and 50");
+  if (!(c.Capacity >= 0.1f && c.Capacity <= 50.0f)) {
+    return std::unexpected(base::refuse("capacity must be between 0.1 and 50", Code::out_of_range,
+                                        {{"field", "capacity"}, {"min", 0.1f}, {"max", 50.0f}}));
+  }
   c.WorkingPressure = input.WorkingPressure;
   if (c.WorkingPressure < 1 || c.WorkingPressure > 350) {
-    return std::unexpected("working pressure must be between 1 and 350");
+    return std::unexpected(base::refuse("working pressure must be between 1 and 350", Code::out_of_range,
+                                        {{"field", "workingPressure"}, {"min", std::int64_t{1}}, {"max", std::int64_t{350}}}));
   }
   const auto material = materialFromText(boost::algorithm::trim_copy(input.Material));
-  if (!material) return std::unexpected("material must be steel, aluminium or composite");
+  if (!material) {
+    return std::unexpected(base::refuse("material must be steel, aluminium or composite", Code::not_a_material,
+                                        {{"field", "material"}, {"value", input.Material}}));
+  }
   c.Material = *material;
-  const auto hydro = dueMonth(input.HydroDue, today, hydroMessages);
+  const auto hydro = dueMonth(input.HydroDue, today, "hydroDue", "hydro due");
   if (!hydro) return std::unexpected(hydro.error());
   c.HydroDue = *hydro;
-  const auto inspection = dueMonth(input.InspectionDue, today, inspectionMessages);
+  const auto inspection = dueMonth(input.InspectionDue, today, "inspectionDue", "inspection due");
   if (!inspection) return std::unexpected(inspection.error());
   c.InspectionDue = *inspection;
   if (!input.OxygenCleanSince.empty()) {
     c.OxygenCleanSince = base::parseDay(input.OxygenCleanSince);
-    if (!c.OxygenCleanSince) return std::unexpected("oxygen clean since must be a day YYYY-MM-DD");
-    if (c.OxygenCleanSince->year() < firstYear) return std::unexpected("oxygen clean since must not be before 1900");
-    if (*c.OxygenCleanSince > today) return std::unexpected("oxygen clean since must not be after today");
+    if (!c.OxygenCleanSince) {
+      return std::unexpected(base::refuse("oxygen clean since must be a day YYYY-MM-DD", Code::not_a_day,
+                                          {{"field", "oxygenCleanSince"}, {"value", input.OxygenCleanSince}}));
+    }
+    if (c.OxygenCleanSince->year() < firstYear) {
+      return std::unexpected(base::refuse("oxygen clean since must not be before 1900", Code::too_early,
+                                          {{"field", "oxygenCleanSince"}, {"min", std::int64_t{1900}}}));
+    }
+    if (*c.OxygenCleanSince > today) {
+      return refused("oxygen clean since must not be after today", Code::after_today, "oxygenCleanSince");
+    }
   }
   c.Notes = input.Notes;
   // Line breaks belong in free notes; nothing else that breaks a line of text.
-  if (base::hasControlCharacter(c.Notes, true)) return std::unexpected("notes contains a control character");
-  if (!fits(c.Notes, maxNotesChars)) return std::unexpected("notes must not exceed 200 characters");
+  if (base::hasControlCharacter(c.Notes, true)) {
+    return refused("notes contains a control character", Code::control_character, "notes");
+  }
+  if (!fits(c.Notes, maxNotesChars)) return tooLong("notes must not exceed 200 characters", "notes", maxNotesChars);
   c.Retired = input.Retired;
   return c;
 }
 
-std::string_view validateRules(Rules& rules) {
-  if (rules.HydroMonths < 1 || rules.HydroMonths > 120) return "hydro months must be between 1 and 120";
-  if (rules.InspectionMonths < 1 || rules.InspectionMonths > 120) return "inspection months must be between 1 and 120";
+std::optional<base::Refused> validateRules(Rules& rules) {
+  const auto range = [](std::string_view field, std::string_view words, auto min, auto max) {
+    return base::refuse(fmt::format("{} must be between {} and {}", words, min, max), Code::out_of_range,
+                        {{"field", field}, {"min", min}, {"max", max}});
+  };
+  if (rules.HydroMonths < 1 || rules.HydroMonths > 120) {
+    return range("hydroMonths", "hydro months", std::int64_t{1}, std::int64_t{120});
+  }
+  if (rules.InspectionMonths < 1 || rules.InspectionMonths > 120) {
+    return range("inspectionMonths", "inspection months", std::int64_t{1}, std::int64_t{120});
+  }
   if (rules.OxygenCleanMonths < 0 || rules.OxygenCleanMonths > 60) {
-    return "oxygen clean months must be between 0 and 60";
+    return range("oxygenCleanMonths", "oxygen clean months", std::int64_t{0}, std::int64_t{60});
   }
   rules.OxygenThreshold = record::round(rules.OxygenThreshold);
   if (!(rules.OxygenThreshold >= 21.0f && rules.OxygenThreshold <= 100.0f)) {
-    return "oxygen threshold must be between 21 and 100";
+    return range("oxygenThreshold", "oxygen threshold", std::int64_t{21}, std::int64_t{100});
   }
-  if (rules.DueSoonDays < 0 || rules.DueSoonDays > 365) return "due soon days must be between 0 and 365";
-  return {};
+  if (rules.DueSoonDays < 0 || rules.DueSoonDays > 365) {
+    return range("dueSoonDays", "due soon days", std::int64_t{0}, std::int64_t{365});
+  }
+  return std::nullopt;
 }
 
 }  // namespace tankwright::cylinders

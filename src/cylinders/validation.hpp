@@ -8,6 +8,7 @@
 #include <string>
 #include <string_view>
 
+#include "base/refusal.hpp"
 #include "cylinders/cylinder.hpp"
 
 namespace tankwright::cylinders {
@@ -36,14 +37,13 @@ struct CylinderInput {
 std::optional<std::string_view> materialFromText(std::string_view text);
 
 // The cylinder an input describes (serial tidied, owner trimmed, capacity to
-// one decimal), or the message of the first field that is wrong. today is
+// one decimal), or the refusal of the first field that is wrong. today is
 // the station's local day: a due month more than ten years after it, or an
 // oxygen cleaning after it, is a typing error. The result has no id.
-std::expected<Cylinder, std::string_view> validateCylinder(const CylinderInput& input,
-                                                           std::chrono::year_month_day today);
+std::expected<Cylinder, base::Refused> validateCylinder(const CylinderInput& input, std::chrono::year_month_day today);
 
 // Checks the rules' ranges and rounds the threshold to one decimal; the
-// message of the first that is out of range.
-std::string_view validateRules(Rules& rules);
+// refusal of the first that is out of range.
+std::optional<base::Refused> validateRules(Rules& rules);
 
 }  // namespace tankwright::cylinders

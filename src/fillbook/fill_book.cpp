@@ -20,7 +20,7 @@ Outcome<> FillBook::write(const std::function<Outcome<storage::Ending>(storage::
     refused = std::move(ending.error());
     return storage::Ending::roll_back;
   });
-  if (!written) return std::unexpected(Refusal{500, written.error().message()});
+  if (!written) return std::unexpected(Refusal{500, written.error().message(), {}});
   if (refused) return std::unexpected(std::move(*refused));
   return {};
 }
@@ -36,14 +36,14 @@ Outcome<std::string> FillBook::ListRegister(const storage::RegisterQuery& query,
     }
     return write(page);
   });
-  if (!answer) return std::unexpected(Refusal{500, answer.error().message()});
+  if (!answer) return std::unexpected(Refusal{500, answer.error().message(), {}});
   return std::move(*answer);
 }
 
 Outcome<JudgedCylinder> FillBook::Cylinder(std::int64_t id, std::chrono::year_month_day day) const {
   auto found = storage->cylinderRegister().GetCylinder(id);
-  if (!found) return std::unexpected(Refusal{500, found.error().message()});
-  if (!*found) return std::unexpected(Refusal{404, "cylinder not found"});
+  if (!found) return std::unexpected(Refusal{500, found.error().message(), {}});
+  if (!*found) return std::unexpected(Refusal{404, "cylinder not found", {base::Code::cylinder_not_found, {}}});
   auto& [cylinder, rules] = **found;
   auto judged = cylinders::findings(cylinder, rules, day, std::nullopt, std::nullopt);
   return JudgedCylinder{std::move(cylinder), std::move(judged)};
@@ -52,8 +52,8 @@ Outcome<JudgedCylinder> FillBook::Cylinder(std::int64_t id, std::chrono::year_mo
 Outcome<std::vector<cylinders::Finding>> FillBook::Check(std::int64_t id, float oxygen, std::int32_t tankPressure,
                                                          std::chrono::year_month_day day) const {
   auto found = storage->cylinderRegister().GetCylinder(id);
-  if (!found) return std::unexpected(Refusal{500, found.error().message()});
-  if (!*found) return std::unexpected(Refusal{404, "cylinder not found"});
+  if (!found) return std::unexpected(Refusal{500, found.error().message(), {}});
+  if (!*found) return std::unexpected(Refusal{404, "cylinder not found", {base::Code::cylinder_not_found, {}}});
   const auto& [cylinder, rules] = **found;
   return cylinders::findings(cylinder, rules, day, record::round(oxygen), tankPressure);
 }

@@ -6,7 +6,7 @@ namespace tankwright::fillbook {
 
 namespace {
 
-Refusal failed(const base::Error& error) { return Refusal{500, error.message()}; }
+Refusal failed(const base::Error& error) { return Refusal{500, error.message(), {}}; }
 
 // The cylinder a fill names, judged for the fill's day, oxygen and pressure,
 // as the entry keeps it. A cylinder that cannot take a fill is refused.
@@ -14,9 +14,9 @@ Outcome<storage::CylinderLink> judgeCylinder(storage::Writes& writes, std::int64
                                              float oxygen, std::int32_t tankPressure) {
   auto found = writes.cylinder(id);
   if (!found) return std::unexpected(failed(found.error()));
-  if (!*found) return std::unexpected(Refusal{400, "cylinder not found"});
+  if (!*found) return std::unexpected(Refusal{400, "cylinder not found", {base::Code::cylinder_not_found, {}}});
   const auto& [cylinder, rules] = **found;
-  if (cylinder.Retired) return std::unexpected(Refusal{400, "cylinder is retired"});
+  if (cylinder.Retired) return std::unexpected(Refusal{400, "cylinder is retired", {base::Code::cylinder_retired, {}}});
   return storage::CylinderLink{
       .CylinderId = id,
       .Serial = cylinder.Serial,
@@ -55,7 +55,7 @@ Outcome<> FillBook::Correct(std::string_view id, const storage::Correction& corr
     if (!existing) return std::unexpected(failed(existing.error()));
     // Saving an unknown id would change nothing, yet every live page would be
     // told the log had changed; say so instead.
-    if (!*existing) return std::unexpected(Refusal{404, "measurement not found"});
+    if (!*existing) return std::unexpected(Refusal{404, "measurement not found", {base::Code::measurement_not_found, {}}});
     std::optional<storage::CylinderLink> link;
     if (cylinderId) {
       auto linked = writes.link(id);
@@ -81,9 +81,9 @@ Outcome<storage::Signature> FillBook::Sign(std::string_view id, storage::Signatu
   auto written = write([&](storage::Writes& writes) -> Outcome<storage::Ending> {
     auto outcome = writes.sign(id, signature);
     if (!outcome) return std::unexpected(failed(outcome.error()));
-    if (*outcome == storage::SignOutcome::not_found) return std::unexpected(Refusal{404, "measurement not found"});
+    if (*outcome == storage::SignOutcome::not_found) return std::unexpected(Refusal{404, "measurement not found", {base::Code::measurement_not_found, {}}});
     if (*outcome == storage::SignOutcome::already_signed) {
-      return std::unexpected(Refusal{409, "measurement is already signed"});
+      return std::unexpected(Refusal{409, "measurement is already signed", {base::Code::already_signed, {}}});
     }
     return storage::Ending::commit;
   });

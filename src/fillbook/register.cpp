@@ -7,14 +7,15 @@ namespace tankwright::fillbook {
 
 namespace {
 
-Refusal failed(const base::Error& error) { return Refusal{500, error.message()}; }
+Refusal failed(const base::Error& error) { return Refusal{500, error.message(), {}}; }
 
 // A serial whose key another cylinder holds is that cylinder's.
 Outcome<> serialFree(storage::Writes& writes, const cylinders::Cylinder& cylinder) {
   auto same = writes.cylinderByKey(cylinders::serialKey(cylinder.Serial));
   if (!same) return std::unexpected(failed(same.error()));
   if (*same && (*same)->Id != cylinder.Id) {
-    return std::unexpected(Refusal{409, "a cylinder with this serial number exists: " + (*same)->Serial});
+    return std::unexpected(Refusal{409, "a cylinder with this serial number exists: " + (*same)->Serial,
+                                     {base::Code::serial_taken, {{"serial", (*same)->Serial}}}});
   }
   return {};
 }
@@ -23,7 +24,7 @@ Outcome<> serialFree(storage::Writes& writes, const cylinders::Cylinder& cylinde
 Outcome<JudgedCylinder> readBack(storage::Writes& writes, std::int64_t id) {
   auto stored = writes.cylinder(id);
   if (!stored) return std::unexpected(failed(stored.error()));
-  if (!*stored) return std::unexpected(Refusal{500, "cylinder vanished while it was saved"});
+  if (!*stored) return std::unexpected(Refusal{500, "cylinder vanished while it was saved", {}});
   auto& [cylinder, rules] = **stored;
   auto found = cylinders::findings(cylinder, rules, base::localDay(now()), std::nullopt, std::nullopt);
   return JudgedCylinder{std::move(cylinder), std::move(found)};
@@ -58,7 +59,7 @@ Outcome<JudgedCylinder> FillBook::Change(cylinders::Cylinder cylinder, const Act
   return saveCylinder([&](storage::Writes& writes) -> Outcome<std::int64_t> {
     auto existing = writes.cylinder(*cylinder.Id);
     if (!existing) return std::unexpected(failed(existing.error()));
-    if (!*existing) return std::unexpected(Refusal{404, "cylinder not found"});
+    if (!*existing) return std::unexpected(Refusal{404, "cylinder not found", {base::Code::cylinder_not_found, {}}});
     if (auto free = serialFree(writes, cylinder); !free) return std::unexpected(free.error());
     auto changed = writes.changeCylinder(cylinder, {.Time = now(), .Address = actor.address});
     if (!changed) return std::unexpected(failed(changed.error()));

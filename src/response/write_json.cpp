@@ -1,5 +1,7 @@
 #include "response/write_json.hpp"
 
+#include <variant>
+
 namespace tankwright::response {
 
 void to_json(JsonWriter& w, const StatusResponse& v) {
@@ -18,6 +20,35 @@ void SetJSON(Response& w, int status, std::string body) {
 Response ErrorJSON(int status, std::string_view message) {
   Response w;
   WriteJSON(w, status, StatusResponse{"error", message});
+  return w;
+}
+
+void writeReason(JsonWriter& w, const base::Reason& reason) {
+  w.key("code").value(base::codeName(reason.code));
+  for (const auto& param : reason.params) {
+    w.key(param.name);
+    std::visit([&w](const auto& value) { w.value(value); }, param.value);
+  }
+}
+
+namespace {
+
+struct RefusedBody {
+  std::string_view message;
+  const base::Reason* reason;
+};
+
+void to_json(JsonWriter& w, const RefusedBody& v) {
+  w.begin_object().key("status").value("error").key("error").value(v.message);
+  writeReason(w, *v.reason);
+  w.end_object();
+}
+
+}  // namespace
+
+Response RefusedJSON(int status, std::string_view message, const base::Reason& reason) {
+  Response w;
+  WriteJSON(w, status, RefusedBody{message, &reason});
   return w;
 }
 

@@ -3,6 +3,7 @@
 #include <concepts>
 #include <string>
 
+#include "base/refusal.hpp"
 #include "response/http_response.hpp"
 #include "response/json_writer.hpp"
 
@@ -43,5 +44,16 @@ void to_json(JsonWriter& w, const StatusResponse& v);
 
 // The API's error answer: status with {"status":"error","error":message}.
 Response ErrorJSON(int status, std::string_view message);
+
+// Writes "code" and the reason's named values as keys of the object being
+// written.
+void writeReason(JsonWriter& w, const base::Reason& reason);
+
+// A refusal the API's contract leaves open:
+// {"status":"error","error":message,"code":…} and the reason's values.
+Response RefusedJSON(int status, std::string_view message, const base::Reason& reason);
+inline Response RefusedJSON(int status, const base::Refused& refused) {
+  return RefusedJSON(status, refused.message, refused.reason);
+}
 
 }  // namespace tankwright::response

@@ -87,9 +87,9 @@ TEST(Validation, EachFieldRule) {
     c.change(in);
     const auto checked = validateCylinder(in, today);
     if (c.message.empty()) {
-      EXPECT_TRUE(checked) << c.name << ": " << checked.error();
+      EXPECT_TRUE(checked) << c.name << ": " << checked.error().message;
     } else {
-      EXPECT_EQ(checked ? std::string_view("accepted") : checked.error(), c.message) << c.name;
+      EXPECT_EQ(checked ? std::string_view("accepted") : std::string_view(checked.error().message), c.message) << c.name;
     }
   }
 }
@@ -104,7 +104,7 @@ TEST(Validation, TheCylinderIsKeptTidy) {
   in.Notes = " neu\r\n";
   in.Retired = true;
   const auto c = validateCylinder(in, today);
-  ASSERT_TRUE(c) << c.error();
+  ASSERT_TRUE(c) << c.error().message;
   EXPECT_FALSE(c->Id);
   EXPECT_EQ(c->Serial, "ZR-4711");
   EXPECT_EQ(c->Owner, "Anna");

@@ -33,6 +33,7 @@ TEST_F(RecordApiTest, AnIdIsDigitsWithoutSignBlanksOrLeadingZerosOnEveryEndpoint
     int status;                // what the row's own id answers
   };
   const std::string invalid = "id must be an id";
+  const std::string notAnId = R"("code":"invalid_id","field":"id")";
   const Endpoint endpoints[] = {
       {"sign", fillId, [&](const std::string& id) { return send("POST", "/api/measurements/signature", signature(id)); },
        "id is required", 201},
@@ -66,11 +67,13 @@ TEST_F(RecordApiTest, AnIdIsDigitsWithoutSignBlanksOrLeadingZerosOnEveryEndpoint
                            own + ".0"}) {
       const auto res = endpoint.send(id);
       EXPECT_EQ(res.result_int(), 400) << endpoint.name << " \"" << id << '"';
-      EXPECT_EQ(res.body(), errorBody(invalid)) << endpoint.name << " \"" << id << '"';
+      EXPECT_EQ(res.body(), errorBody(invalid, notAnId)) << endpoint.name << " \"" << id << '"';
     }
     const auto empty = endpoint.send("");
     EXPECT_EQ(empty.result_int(), 400) << endpoint.name;
-    EXPECT_EQ(empty.body(), errorBody(endpoint.emptyMessage)) << endpoint.name;
+    EXPECT_EQ(empty.body(),
+              errorBody(endpoint.emptyMessage, endpoint.emptyMessage == invalid ? notAnId : R"("code":"required","field":"id")"))
+        << endpoint.name;
   }
   // Nothing above was signed or changed: the own ids do it now, once.
   for (const auto& endpoint : endpoints) {

@@ -39,7 +39,7 @@ TEST_F(RecordApiTest, APeriodWithoutAnEndEndsTodaySoItsStartCannotBeLater) {
       const auto res = request("GET", path + "?" + c.query);
       EXPECT_EQ(res.result_int(), c.status) << path << "?" << c.query;
       if (c.status == 400) {
-        EXPECT_EQ(res.body(), errorBody("from must not be after to")) << path << "?" << c.query;
+        EXPECT_EQ(res.body(), errorBody("from must not be after to", R"("code":"from_after_to")")) << path << "?" << c.query;
       }
     }
   }

@@ -205,7 +205,9 @@ TEST_F(PrintEndpointTest, AcceptedJobsAreListedAndFoundWhereLocationSays) {
   for (const char* query : {"id=3", "id=0", "id=", "id=1x", "id=-1", "id=%2B1", "id=99999999999999999999999"}) {
     const auto missing = jobs(query);
     EXPECT_EQ(missing.status, 404) << query;
-    EXPECT_EQ(missing.body, "{\"status\":\"error\",\"error\":\"print job not found\"}\n") << query;
+    EXPECT_EQ(missing.body, R"({"status":"error","error":"print job not found","code":"print_job_not_found"})"
+                            "\n")
+        << query;
   }
   const auto refused = jobs("", "POST");
   EXPECT_EQ(refused.status, 405);
@@ -256,7 +258,8 @@ TEST_F(PrintEndpointTest, AFullQueueIsNotReportedAsPrinted) {
   for (int i = 0; i < 101; ++i) ASSERT_EQ(post(body("")).status, 201) << i;
   const auto refused = post(body(""));
   EXPECT_EQ(refused.status, 503);
-  EXPECT_EQ(refused.body, "{\"status\":\"error\",\"error\":\"print queue is full\"}\n");
+  EXPECT_EQ(refused.body, R"({"status":"error","error":"print queue is full","code":"print_queue_full"})"
+                          "\n");
   const auto lines = logs.lines();
   EXPECT_NE(std::find(lines.begin(), lines.end(), "ERROR: print queue is full, dropping job"), lines.end());
   recorder.release();

@@ -46,8 +46,13 @@ class RecordApiTest : public ServerTest {
     EXPECT_EQ(res.result_int(), 201) << res.body();
     return std::string(boost::json::parse(res.body()).at("id").as_string());
   }
-  static std::string errorBody(std::string_view message) {
-    return "{\"status\":\"error\",\"error\":\"" + std::string(message) + "\"}\n";
+  // A refusal's answer; reason is its code and values as the answer writes
+  // them ("code":"required","field":"name"), none for the answers of fixed
+  // words.
+  static std::string errorBody(std::string_view message, std::string_view reason = {}) {
+    std::string text = "{\"status\":\"error\",\"error\":\"" + std::string(message) + "\"";
+    if (!reason.empty()) text += "," + std::string(reason);
+    return text + "}\n";
   }
 };
 

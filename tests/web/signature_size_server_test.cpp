@@ -16,16 +16,17 @@ TEST_F(RecordApiTest, ASignaturesFieldIsOneToTenThousandUnitsEachWay) {
     double width;
     double height;
     std::string message;  // empty: signed
+    std::string side;     // the one the refusal names
   } cases[] = {
-      {0, 200, "width and height must be positive"},
-      {600, -5, "width and height must be positive"},
-      {0.5, 200, "width and height must be between 1 and 10000"},
-      {600, 0.99, "width and height must be between 1 and 10000"},
-      {10001, 200, "width and height must be between 1 and 10000"},
-      {600, 1e30, "width and height must be between 1 and 10000"},
-      {1, 1, ""},
-      {10000, 10000, ""},
-      {1, 10000, ""},
+      {0, 200, "width and height must be positive", "width"},
+      {600, -5, "width and height must be positive", "height"},
+      {0.5, 200, "width and height must be between 1 and 10000", "width"},
+      {600, 0.99, "width and height must be between 1 and 10000", "height"},
+      {10001, 200, "width and height must be between 1 and 10000", "width"},
+      {600, 1e30, "width and height must be between 1 and 10000", "height"},
+      {1, 1, "", ""},
+      {10000, 10000, "", ""},
+      {1, 10000, "", ""},
   };
   for (const auto& c : cases) {
     const auto id = addFill();
@@ -39,7 +40,9 @@ TEST_F(RecordApiTest, ASignaturesFieldIsOneToTenThousandUnitsEachWay) {
       EXPECT_EQ(res.result_int(), 201) << c.width << " x " << c.height << ": " << res.body();
     } else {
       EXPECT_EQ(res.result_int(), 400) << c.width << " x " << c.height;
-      EXPECT_EQ(res.body(), errorBody(c.message)) << c.width << " x " << c.height;
+      EXPECT_EQ(res.body(),
+                errorBody(c.message, R"("code":"out_of_range","field":")" + c.side + R"(","min":1,"max":10000)"))
+          << c.width << " x " << c.height;
     }
   }
 }
@@ -74,7 +77,7 @@ TEST_F(RecordApiTest, ADrawingThatSpansLessThanTenUnitsOfTheBoxIsTooSmall) {
       EXPECT_EQ(res.result_int(), 201) << c.name << ": " << res.body();
     } else {
       EXPECT_EQ(res.result_int(), 400) << c.name;
-      EXPECT_EQ(res.body(), errorBody("signature is too small")) << c.name;
+      EXPECT_EQ(res.body(), errorBody("signature is too small", R"("code":"signature_too_small")")) << c.name;
       EXPECT_EQ(request("GET", "/api/measurements/signature?id=" + id).result_int(), 404) << c.name;
     }
   }

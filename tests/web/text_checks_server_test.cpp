@@ -14,6 +14,9 @@ const struct {
     {"U+FFFE", "An\xef\xbf\xbena"},    {"U+FFFF", "An\xef\xbf\xbfna"},
 };
 
+// The code of a control character's refusal, and the field it names.
+std::string controlIn(const std::string& field) { return R"("code":"control_character","field":")" + field + "\""; }
+
 class TextChecksTest : public RecordApiTest {
  protected:
   std::int64_t fills() {
@@ -29,13 +32,14 @@ TEST_F(TextChecksTest, AFillsBlenderAndCustomerRefuseControlCharacters) {
       created[field] = c.text;
       auto res = send("POST", "/api/measurements", created);
       EXPECT_EQ(res.result_int(), 400) << field << " " << c.name;
-      EXPECT_EQ(res.body(), errorBody(field + " contains a control character")) << field << " " << c.name;
+      const auto refused = errorBody(field + " contains a control character", controlIn(field));
+      EXPECT_EQ(res.body(), refused) << field << " " << c.name;
       boost::json::object corrected{{"id", id}, {"tankPressure", 210}, {"mod", 33}, {"blender", "Anna"},
                                     {"customer", "Bert"}};
       corrected[field] = c.text;
       res = send("PUT", "/api/measurements", corrected);
       EXPECT_EQ(res.result_int(), 400) << field << " " << c.name;
-      EXPECT_EQ(res.body(), errorBody(field + " contains a control character")) << field << " " << c.name;
+      EXPECT_EQ(res.body(), refused) << field << " " << c.name;
     }
   }
   // The checks that were there come first, and the fields keep their order.
@@ -43,17 +47,18 @@ TEST_F(TextChecksTest, AFillsBlenderAndCustomerRefuseControlCharacters) {
     std::string blender;
     std::string customer;
     std::string message;
+    std::string reason;  // none for the checks of fixed words
   } order[] = {
-      {"", "Be\x1brt", "blender is required"},
-      {std::string(40, 'x') + '\0', "Bert", "blender must not exceed 40 characters"},
-      {"An\x1bna", "", "blender contains a control character"},
-      {"Anna", std::string("\0", 1), "customer contains a control character"},
+      {"", "Be\x1brt", "blender is required", ""},
+      {std::string(40, 'x') + '\0', "Bert", "blender must not exceed 40 characters", ""},
+      {"An\x1bna", "", "blender contains a control character", controlIn("blender")},
+      {"Anna", std::string("\0", 1), "customer contains a control character", controlIn("customer")},
   };
   for (const auto& c : order) {
     auto created = fill();
     created["blender"] = c.blender;
     created["customer"] = c.customer;
-    EXPECT_EQ(send("POST", "/api/measurements", created).body(), errorBody(c.message)) << c.message;
+    EXPECT_EQ(send("POST", "/api/measurements", created).body(), errorBody(c.message, c.reason)) << c.message;
   }
   EXPECT_EQ(fills(), 1);
   EXPECT_EQ(boost::json::parse(request("GET", "/api/measurements/history?id=" + id).body()).at("revisions").as_array().size(),
@@ -74,7 +79,8 @@ TEST_F(TextChecksTest, TheSignersNameAndCertificationRefuseControlCharactersAndA
       body[field] = c.text;
       const auto res = send("POST", "/api/measurements/signature", body);
       EXPECT_EQ(res.result_int(), 400) << field << " " << c.name;
-      EXPECT_EQ(res.body(), errorBody(field + " contains a control character")) << field << " " << c.name;
+      EXPECT_EQ(res.body(), errorBody(field + " contains a control character", controlIn(field)))
+          << field << " " << c.name;
     }
   }
   // White space, zero-width characters and byte-order marks show nothing.
@@ -84,12 +90,14 @@ TEST_F(TextChecksTest, TheSignersNameAndCertificationRefuseControlCharactersAndA
     body["name"] = invisible;
     const auto res = send("POST", "/api/measurements/signature", body);
     EXPECT_EQ(res.result_int(), 400) << '"' << invisible << '"';
-    EXPECT_EQ(res.body(), errorBody("name is required")) << '"' << invisible << '"';
+    EXPECT_EQ(res.body(), errorBody("name is required", R"("code":"required","field":"name")"))
+        << '"' << invisible << '"';
   }
   // A name too long is that first.
   auto body = signature(id);
   body["name"] = std::string(41, 'x') + '\x1b';
-  EXPECT_EQ(send("POST", "/api/measurements/signature", body).body(), errorBody("name must not exceed 40 characters"));
+  EXPECT_EQ(send("POST", "/api/measurements/signature", body).body(),
+            errorBody("name must not exceed 40 characters", R"("code":"too_long","field":"name","max":40)"));
 
   EXPECT_EQ(request("GET", "/api/measurements/signature?id=" + id).result_int(), 404);  // nothing was signed
   body = signature(id);

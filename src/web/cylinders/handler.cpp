@@ -21,17 +21,22 @@ namespace tankwright::web::cylinders {
 namespace {
 
 // Logs a database failure and answers with the fixed message.
-response::Response failed(std::string_view what, const base::Error& error) {
+response::Response failed(std::string_view what, std::string_view error) {
   base::log("{}: {}", what, error);
-  return response::ErrorJSON(500, what);
+  return response::RefusedJSON(500, what, {base::Code::store_failed, {}});
 }
 
 // The client's mistake as it is, or the database's failure under the
 // operation's own message.
 response::Response refused(const fillbook::Refusal& refusal, std::string_view what) {
-  if (refusal.status != 500) return response::ErrorJSON(refusal.status, refusal.message);
-  base::log("{}: {}", what, refusal.message);
-  return response::ErrorJSON(500, what);
+  if (refusal.status != 500) return response::RefusedJSON(refusal.status, refusal.message, refusal.reason);
+  return failed(what, refusal.message);
+}
+
+response::Response badJson() { return response::RefusedJSON(400, request::invalid_json, {base::Code::invalid_json, {}}); }
+
+response::Response badId(std::string_view field) {
+  return response::RefusedJSON(400, request::invalid_id, {base::Code::invalid_id, {{"field", field}}});
 }
 
 std::int64_t now() { return static_cast<std::int64_t>(std::time(nullptr)); }
@@ -57,8 +62,9 @@ void to_json(response::JsonWriter& w, const ImportRefused& v) {
   w.begin_object().key("status").value("error").key("error").value("import refused").key("lines").begin_array();
   for (std::size_t i = 0; i < v.lines->size() && i < listed; ++i) {
     const auto& line = (*v.lines)[i];
-    w.begin_object().key("line").value(static_cast<std::int64_t>(line.line)).key("error").value(line.error);
-    w.end_object();
+    w.begin_object().key("line").value(static_cast<std::int64_t>(line.line));
+    response::writeReason(w, line.reason);
+    w.key("error").value(line.error).end_object();
   }
   w.end_array().end_object();
 }
@@ -103,7 +109,7 @@ response::Response Handler::handleList(const request::Request& r) const {
 
 response::Response Handler::handleOne(const std::string& id) const {
   const auto number = request::parseId(id);
-  if (!number) return response::ErrorJSON(400, request::invalid_id);
+  if (!number) return badId("id");
   auto found = fillbook::FillBook(*store).Cylinder(*number, today());
   if (!found) return refused(found.error(), "read failed");
   response::Response w;
@@ -113,16 +119,18 @@ response::Response Handler::handleOne(const std::string& id) const {
 
 response::Response Handler::handleSave(const request::Request& r, bool update) const {
   CylinderBody body;
-  if (!decodeCylinder(r.body, body)) return response::ErrorJSON(400, request::invalid_json);
+  if (!decodeCylinder(r.body, body)) return badJson();
   std::optional<std::int64_t> id;
   if (update) {
-    if (!body.Id || body.Id->empty()) return response::ErrorJSON(400, "id required for update");
+    if (!body.Id || body.Id->empty()) {
+      return response::RefusedJSON(400, "id required for update", {base::Code::required, {{"field", "id"}}});
+    }
     id = request::parseId(*body.Id);
-    if (!id) return response::ErrorJSON(400, request::invalid_id);
+    if (!id) return badId("id");
   }
   const auto day = today();
   auto cylinder = model::validateCylinder(body.Fields, day);
-  if (!cylinder) return response::ErrorJSON(400, cylinder.error());
+  if (!cylinder) return response::RefusedJSON(400, cylinder.error());
   cylinder->Id = id;
   const fillbook::FillBook book(*store);
   auto saved = update ? book.Change(*cylinder, {.address = r.address}) : book.Register(*cylinder);
@@ -136,12 +144,18 @@ response::Response Handler::handleSave(const request::Request& r, bool update) c
 response::Response Handler::HandleCheck(const request::Request& r) const {
   if (r.method != "GET") return response::Status(405);
   const auto id = request::parseId(r.query("id").value_or(""));
-  if (!id) return response::ErrorJSON(400, request::invalid_id);
-  const auto oxygen = parseNumber(r.query("oxygen").value_or(""));
-  if (!oxygen) return response::ErrorJSON(400, "oxygen must be a number");
-  const auto pressure = request::parseInteger(r.query("tankPressure").value_or(""));
+  if (!id) return badId("id");
+  const auto oxygenText = r.query("oxygen").value_or("");
+  const auto oxygen = parseNumber(oxygenText);
+  if (!oxygen) {
+    return response::RefusedJSON(400, "oxygen must be a number",
+                                 {base::Code::not_a_number, {{"field", "oxygen"}, {"value", oxygenText}}});
+  }
+  const auto pressureText = r.query("tankPressure").value_or("");
+  const auto pressure = request::parseInteger(pressureText);
   if (!pressure || *pressure < INT32_MIN || *pressure > INT32_MAX) {
-    return response::ErrorJSON(400, "tank pressure must be a whole number");
+    return response::RefusedJSON(400, "tank pressure must be a whole number",
+                                 {base::Code::not_a_whole_number, {{"field", "tankPressure"}, {"value", pressureText}}});
   }
   auto found = fillbook::FillBook(*store).Check(*id, *oxygen, static_cast<std::int32_t>(*pressure), today());
   if (!found) return refused(found.error(), "check failed");
@@ -153,7 +167,7 @@ response::Response Handler::HandleCheck(const request::Request& r) const {
 response::Response Handler::HandleRules(const request::Request& r) const {
   if (r.method == "GET") {
     auto rules = store->cylinderRegister().GetCylinderRules();
-    if (!rules) return failed("read failed", rules.error());
+    if (!rules) return failed("read failed", rules.error().message());
     response::Response w;
     response::WriteJSON(w, 200, RulesAnswer{*rules});
     return w;
@@ -161,8 +175,8 @@ response::Response Handler::HandleRules(const request::Request& r) const {
   if (r.method != "PUT") return response::Status(405);
   model::Rules rules{.HydroMonths = 0, .InspectionMonths = 0, .OxygenCleanMonths = 0, .OxygenThreshold = 0,
                      .DueSoonDays = 0};
-  if (!decodeRules(r.body, rules)) return response::ErrorJSON(400, request::invalid_json);
-  if (const auto message = model::validateRules(rules); !message.empty()) return response::ErrorJSON(400, message);
+  if (!decodeRules(r.body, rules)) return badJson();
+  if (const auto wrong = model::validateRules(rules)) return response::RefusedJSON(400, *wrong);
   if (auto saved = fillbook::FillBook(*store).SetRules(rules); !saved) return refused(saved.error(), "persist failed");
   response::Response w;
   response::WriteJSON(w, 200, RulesAnswer{rules});
@@ -188,10 +202,10 @@ response::Response Handler::HandleImport(const request::Request& r) const {
 response::Response Handler::HandleHistory(const request::Request& r) const {
   if (r.method != "GET") return response::Status(405);
   const auto id = request::parseId(r.query("id").value_or(""));
-  if (!id) return response::ErrorJSON(400, request::invalid_id);
+  if (!id) return badId("id");
   auto revisions = store->trail().ListCylinderRevisions(*id);
-  if (!revisions) return failed("read failed", revisions.error());
-  if (!*revisions) return response::ErrorJSON(404, "cylinder not found");
+  if (!revisions) return failed("read failed", revisions.error().message());
+  if (!*revisions) return response::RefusedJSON(404, "cylinder not found", {base::Code::cylinder_not_found, {}});
   response::Response w;
   response::WriteJSON(w, 200, signoff::History{&**revisions});
   return w;

@@ -23,9 +23,19 @@ response::Response answer(int status, std::string_view error = {}) {
 // The client's mistake as it is, or the database's failure under the
 // operation's own message.
 response::Response refused(const fillbook::Refusal& refusal, std::string_view failed) {
-  if (refusal.status != 500) return answer(refusal.status, refusal.message);
+  if (refusal.status != 500) return response::RefusedJSON(refusal.status, refusal.message, refusal.reason);
   base::log("{}: {}", failed, refusal.message);
   return answer(500, failed);
+}
+
+// A failed check: the contract's checks answer with their message alone,
+// the control-character checks beside it with their code.
+response::Response invalid(std::string_view message) {
+  if (message == blenderControl || message == customerControl) {
+    const std::string_view field = message == blenderControl ? "blender" : "customer";
+    return response::RefusedJSON(400, message, {base::Code::control_character, {{"field", field}}});
+  }
+  return answer(400, message);
 }
 
 // The cylinder a body names, if any. Text that is no id names no cylinder
@@ -47,7 +57,7 @@ response::Response Handler::HandleMeasurements(const request::Request& r) const 
 
 response::Response Handler::handleList(const request::Request& r) const {
   const auto query = listQuery(r);
-  if (!query) return answer(400, query.error());
+  if (!query) return response::RefusedJSON(400, query.error(), {base::Code::invalid_id, {{"field", "cylinder"}}});
   const auto& page = query->page;
   const storage::FillQuery fills{.limit = page.limit,
                                  .offset = page.offset,
@@ -69,7 +79,7 @@ response::Response Handler::handleList(const request::Request& r) const {
 response::Response Handler::handleCreate(const request::Request& r) const {
   MeasurementBody body;
   if (!decodeMeasurement(r.body, body)) return answer(400, request::invalid_json);
-  if (const auto message = validateCreate(body.Fill); !message.empty()) return answer(400, message);
+  if (const auto message = validateCreate(body.Fill); !message.empty()) return invalid(message);
   auto saved = fillbook::FillBook(*store).Record(body.Fill, cylinderOf(body));
   if (!saved) return refused(saved.error(), "persist failed");
   // The page asks the diver to sign the entry it has just saved.
@@ -81,7 +91,7 @@ response::Response Handler::handleCreate(const request::Request& r) const {
 response::Response Handler::handleUpdate(const request::Request& r) const {
   MeasurementBody body;
   if (!decodeMeasurement(r.body, body)) return answer(400, request::invalid_json);
-  if (const auto message = validateUpdate(body.Fill); !message.empty()) return answer(400, message);
+  if (const auto message = validateUpdate(body.Fill); !message.empty()) return invalid(message);
   // Time and gas values are fixed once the entry exists.
   const storage::Correction correction{.TankPressure = body.Fill.TankPressure,
                                        .Mod = body.Fill.Mod,

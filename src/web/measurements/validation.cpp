@@ -12,8 +12,6 @@ std::string_view printable(std::string_view text, std::string_view message) {
   return base::hasControlCharacter(text) ? message : std::string_view();
 }
 
-constexpr std::string_view blenderControl = "blender contains a control character";
-constexpr std::string_view customerControl = "customer contains a control character";
 
 }  // namespace
 

@@ -27,6 +27,8 @@ std::string_view ValidateCustomer(std::string_view customer);
 // it may change), in order; the first failure's message or empty. Beyond the
 // single fields' checks, the blender and the customer of a fill may hold no
 // control character (a C0 or C1 control, DEL, U+FFFE, U+FFFF).
+inline constexpr std::string_view blenderControl = "blender contains a control character";
+inline constexpr std::string_view customerControl = "customer contains a control character";
 std::string_view validateCreate(const record::Fill& m);
 std::string_view validateUpdate(const record::Fill& m);
 

@@ -43,8 +43,7 @@ response::Response Handler::HandleJobs(const request::Request& r) const {
   const auto id = parseId(*wanted);
   const auto job = id ? book->Find(*id) : std::nullopt;
   if (!job) {
-    response::WriteJSON(w, 404, response::StatusResponse{"error", "print job not found"});
-    return w;
+    return response::RefusedJSON(404, "print job not found", {base::Code::print_job_not_found, {}});
   }
   response::WriteJSON(w, 200, JobList{{*job}});
   return w;

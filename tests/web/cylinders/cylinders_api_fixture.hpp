@@ -38,8 +38,13 @@ class CylindersApiTest : public storage::DatabaseTest {
     EXPECT_EQ(w.status, 201) << w.body;
     return std::string(boost::json::parse(w.body).at("id").as_string());
   }
-  static std::string errorBody(std::string_view message) {
-    return "{\"status\":\"error\",\"error\":\"" + std::string(message) + "\"}\n";
+  // A refusal's answer; reason is its code and values as the answer writes
+  // them ("code":"required","field":"serial"), none for the answers of fixed
+  // words.
+  static std::string errorBody(std::string_view message, std::string_view reason = {}) {
+    std::string text = "{\"status\":\"error\",\"error\":\"" + std::string(message) + "\"";
+    if (!reason.empty()) text += "," + std::string(reason);
+    return text + "}\n";
   }
 };
 

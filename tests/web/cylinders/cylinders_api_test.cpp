@@ -32,30 +32,43 @@ TEST_F(CylindersApiTest, EveryFieldIsCheckedInOrder) {
     const char* key;
     boost::json::value value;
     const char* message;
+    const char* reason;
   };
   const Case cases[] = {
-      {"serial", "   ", "serial must not be empty"},
-      {"serial", boost::json::string(41, 'x'), "serial must not exceed 40 characters"},
-      {"owner", boost::json::string(41, 'x'), "owner must not exceed 40 characters"},
-      {"capacity", 0.04, "capacity must be between 0.1 and 50"},
-      {"capacity", 50.1, "capacity must be between 0.1 and 50"},
-      {"workingPressure", 0, "working pressure must be between 1 and 350"},
-      {"workingPressure", 351, "working pressure must be between 1 and 350"},
-      {"material", "wood", "material must be steel, aluminium or composite"},
-      {"hydroDue", "05/2029", "hydro due must be a month YYYY-MM"},
-      {"hydroDue", "2029-13", "hydro due must be a month YYYY-MM"},
-      {"inspectionDue", "", "inspection due must be a month YYYY-MM"},
-      {"oxygenCleanSince", "2026-02-30", "oxygen clean since must be a day YYYY-MM-DD"},
-      {"notes", boost::json::string(201, 'x'), "notes must not exceed 200 characters"},
-      {"workingPressure", "232", "invalid json"},
-      {"retired", 1, "invalid json"},
+      {"serial", "   ", "serial must not be empty", R"("code":"required","field":"serial")"},
+      {"serial", boost::json::string(41, 'x'), "serial must not exceed 40 characters",
+       R"("code":"too_long","field":"serial","max":40)"},
+      {"owner", boost::json::string(41, 'x'), "owner must not exceed 40 characters",
+       R"("code":"too_long","field":"owner","max":40)"},
+      {"capacity", 0.04, "capacity must be between 0.1 and 50",
+       R"("code":"out_of_range","field":"capacity","min":0.1,"max":50)"},
+      {"capacity", 50.1, "capacity must be between 0.1 and 50",
+       R"("code":"out_of_range","field":"capacity","min":0.1,"max":50)"},
+      {"workingPressure", 0, "working pressure must be between 1 and 350",
+       R"("code":"out_of_range","field":"workingPressure","min":1,"max":350)"},
+      {"workingPressure", 351, "working pressure must be between 1 and 350",
+       R"("code":"out_of_range","field":"workingPressure","min":1,"max":350)"},
+      {"material", "wood", "material must be steel, aluminium or composite",
+       R"("code":"not_a_material","field":"material","value":"wood")"},
+      {"hydroDue", "05/2029", "hydro due must be a month YYYY-MM",
+       R"("code":"not_a_month","field":"hydroDue","value":"05/2029")"},
+      {"hydroDue", "2029-13", "hydro due must be a month YYYY-MM",
+       R"("code":"not_a_month","field":"hydroDue","value":"2029-13")"},
+      {"inspectionDue", "", "inspection due must be a month YYYY-MM",
+       R"("code":"not_a_month","field":"inspectionDue","value":"")"},
+      {"oxygenCleanSince", "2026-02-30", "oxygen clean since must be a day YYYY-MM-DD",
+       R"("code":"not_a_day","field":"oxygenCleanSince","value":"2026-02-30")"},
+      {"notes", boost::json::string(201, 'x'), "notes must not exceed 200 characters",
+       R"("code":"too_long","field":"notes","max":200)"},
+      {"workingPressure", "232", "invalid json", R"("code":"invalid_json")"},
+      {"retired", 1, "invalid json", R"("code":"invalid_json")"},
   };
   for (const auto& c : cases) {
     auto body = validCylinder();
     body[c.key] = c.value;
     const auto w = post(body);
     EXPECT_EQ(w.status, 400) << c.key;
-    EXPECT_EQ(w.body, errorBody(c.message)) << c.key;
+    EXPECT_EQ(w.body, errorBody(c.message, c.reason)) << c.key;
   }
   // Characters, not bytes: forty umlauts are forty.
   auto umlauts = validCylinder();
@@ -76,20 +89,23 @@ TEST_F(CylindersApiTest, TextThatCannotCorruptAndDatesThatCanBeTrue) {
     const char* key;
     std::string value;
     const char* message;  // empty: taken
+    const char* reason = "";
   } cases[] = {
-      {"serial", "\u200B\u00A0\uFEFF", "serial must not be empty"},
-      {"serial", std::string("ZR\0" "4711", 7), "serial contains a control character"},
-      {"owner", "Anna\x1b" "[2J", "owner contains a control character"},
-      {"owner", "Anna\uFFFF", "owner contains a control character"},
-      {"notes", "Ventil\xC2\x85", "notes contains a control character"},
+      {"serial", "\u200B\u00A0\uFEFF", "serial must not be empty", R"("code":"required","field":"serial")"},
+      {"serial", std::string("ZR\0" "4711", 7), "serial contains a control character",
+       R"("code":"control_character","field":"serial")"},
+      {"owner", "Anna\x1b" "[2J", "owner contains a control character", R"("code":"control_character","field":"owner")"},
+      {"owner", "Anna\uFFFF", "owner contains a control character", R"("code":"control_character","field":"owner")"},
+      {"notes", "Ventil\xC2\x85", "notes contains a control character", R"("code":"control_character","field":"notes")"},
       {"notes", "Ventil neu\r\ngeprüft", ""},
-      {"hydroDue", "0099-05", "hydro due must not be before 1900"},
+      {"hydroDue", "0099-05", "hydro due must not be before 1900", R"("code":"too_early","field":"hydroDue","min":1900)"},
       {"inspectionDue", base::formatMonth(thisMonth + years(10) + months(2)),
-       "inspection due must not be more than ten years ahead"},
+       "inspection due must not be more than ten years ahead", R"("code":"too_far_ahead","field":"inspectionDue","years":10)"},
       {"hydroDue", base::formatMonth(thisMonth + years(10)), ""},
       {"oxygenCleanSince", base::formatDay(year_month_day(sys_days(today) + days(2))),
-       "oxygen clean since must not be after today"},
-      {"oxygenCleanSince", "1899-12-31", "oxygen clean since must not be before 1900"},
+       "oxygen clean since must not be after today", R"("code":"after_today","field":"oxygenCleanSince")"},
+      {"oxygenCleanSince", "1899-12-31", "oxygen clean since must not be before 1900",
+       R"("code":"too_early","field":"oxygenCleanSince","min":1900)"},
   };
   int serial = 0;
   for (const auto& c : cases) {
@@ -98,7 +114,7 @@ TEST_F(CylindersApiTest, TextThatCannotCorruptAndDatesThatCanBeTrue) {
     const auto w = post(body);
     if (*c.message) {
       EXPECT_EQ(w.status, 400) << c.key << " " << c.value;
-      EXPECT_EQ(w.body, errorBody(c.message)) << c.key << " " << c.value;
+      EXPECT_EQ(w.body, errorBody(c.message, c.reason)) << c.key << " " << c.value;
     } else {
       EXPECT_EQ(w.status, 201) << c.key << " " << c.value << ": " << w.body;
     }
@@ -111,14 +127,15 @@ TEST_F(CylindersApiTest, TextThatCannotCorruptAndDatesThatCanBeTrue) {
   change["id"] = id;
   change["owner"] = "Anna\a";
   EXPECT_EQ(call("PUT", "/api/cylinders", {}, boost::json::serialize(change)).body,
-            errorBody("owner contains a control character"));
+            errorBody("owner contains a control character", R"("code":"control_character","field":"owner")"));
 }
 
 TEST_F(CylindersApiTest, ChangesKeepTheSerialUniqueAndAnswerForUnknownIds) {
   const auto id = add(validCylinder("A-1"));
   add(validCylinder("B-2"));
   EXPECT_EQ(post(validCylinder("a-1")).status, 409);
-  EXPECT_EQ(post(validCylinder("a-1")).body, errorBody("a cylinder with this serial number exists: A-1"));
+  EXPECT_EQ(post(validCylinder("a-1")).body,
+            errorBody("a cylinder with this serial number exists: A-1", R"("code":"serial_taken","serial":"A-1")"));
 
   auto change = validCylinder("b-2");
   change["id"] = id;
@@ -134,16 +151,17 @@ TEST_F(CylindersApiTest, ChangesKeepTheSerialUniqueAndAnswerForUnknownIds) {
   EXPECT_EQ(json.at("findings").at(0).at("severity"), "stop");
 
   change["id"] = "99";
-  EXPECT_EQ(call("PUT", "/api/cylinders", {}, boost::json::serialize(change)).body, errorBody("cylinder not found"));
+  EXPECT_EQ(call("PUT", "/api/cylinders", {}, boost::json::serialize(change)).body,
+            errorBody("cylinder not found", R"("code":"cylinder_not_found")"));
   change.erase("id");
   EXPECT_EQ(call("PUT", "/api/cylinders", {}, boost::json::serialize(change)).body,
-            errorBody("id required for update"));
+            errorBody("id required for update", R"("code":"required","field":"id")"));
   w = call("GET", "/api/cylinders", "id=99");
   EXPECT_EQ(w.status, 404);
-  EXPECT_EQ(w.body, errorBody("cylinder not found"));
+  EXPECT_EQ(w.body, errorBody("cylinder not found", R"("code":"cylinder_not_found")"));
   w = call("GET", "/api/cylinders", "id=abc");
   EXPECT_EQ(w.status, 400);
-  EXPECT_EQ(w.body, errorBody("id must be an id"));
+  EXPECT_EQ(w.body, errorBody("id must be an id", R"("code":"invalid_id","field":"id")"));
   for (const auto* method : {"DELETE", "PATCH"}) EXPECT_EQ(call(method, "/api/cylinders").status, 405);
   EXPECT_EQ(call("POST", "/api/cylinders/check").status, 405);
   EXPECT_EQ(call("POST", "/api/cylinders/rules").status, 405);
@@ -195,18 +213,27 @@ TEST_F(CylindersApiTest, CheckOfAFillNow) {
                     "\n");
   EXPECT_EQ(call("GET", "/api/cylinders/check", "id=" + id + "&oxygen=40.0&tankPressure=232").body,
             "{\"findings\":[]}\n");
-  const std::pair<std::string, std::string> refusals[] = {
-      {"oxygen=32&tankPressure=200", "id must be an id"},
-      {"id=" + id + "&tankPressure=200", "oxygen must be a number"},
-      {"id=" + id + "&oxygen=3x&tankPressure=200", "oxygen must be a number"},
-      {"id=" + id + "&oxygen=nan&tankPressure=200", "oxygen must be a number"},
-      {"id=" + id + "&oxygen=32", "tank pressure must be a whole number"},
-      {"id=" + id + "&oxygen=32&tankPressure=200.5", "tank pressure must be a whole number"},
+  const struct {
+    std::string query;
+    const char* message;
+    const char* reason;
+  } refusals[] = {
+      {"oxygen=32&tankPressure=200", "id must be an id", R"("code":"invalid_id","field":"id")"},
+      {"id=" + id + "&tankPressure=200", "oxygen must be a number",
+       R"("code":"not_a_number","field":"oxygen","value":"")"},
+      {"id=" + id + "&oxygen=3x&tankPressure=200", "oxygen must be a number",
+       R"("code":"not_a_number","field":"oxygen","value":"3x")"},
+      {"id=" + id + "&oxygen=nan&tankPressure=200", "oxygen must be a number",
+       R"("code":"not_a_number","field":"oxygen","value":"nan")"},
+      {"id=" + id + "&oxygen=32", "tank pressure must be a whole number",
+       R"("code":"not_a_whole_number","field":"tankPressure","value":"")"},
+      {"id=" + id + "&oxygen=32&tankPressure=200.5", "tank pressure must be a whole number",
+       R"("code":"not_a_whole_number","field":"tankPressure","value":"200.5")"},
   };
-  for (const auto& [query, message] : refusals) {
-    w = call("GET", "/api/cylinders/check", query);
-    EXPECT_EQ(w.status, 400) << query;
-    EXPECT_EQ(w.body, errorBody(message)) << query;
+  for (const auto& c : refusals) {
+    w = call("GET", "/api/cylinders/check", c.query);
+    EXPECT_EQ(w.status, 400) << c.query;
+    EXPECT_EQ(w.body, errorBody(c.message, c.reason)) << c.query;
   }
   EXPECT_EQ(call("GET", "/api/cylinders/check", "id=77&oxygen=32&tankPressure=200").status, 404);
 }
@@ -223,19 +250,24 @@ TEST_F(CylindersApiTest, RulesWithTheirRanges) {
   EXPECT_EQ(call("GET", "/api/cylinders/rules").body, w.body);
   const std::pair<std::string, std::string> refusals[] = {
       {R"({"inspectionMonths":30,"oxygenCleanMonths":12,"oxygenThreshold":40,"dueSoonDays":30})",
-       "hydro months must be between 1 and 120"},
+       errorBody("hydro months must be between 1 and 120",
+                 R"("code":"out_of_range","field":"hydroMonths","min":1,"max":120)")},
       {R"({"hydroMonths":60,"inspectionMonths":121,"oxygenCleanMonths":12,"oxygenThreshold":40,"dueSoonDays":30})",
-       "inspection months must be between 1 and 120"},
+       errorBody("inspection months must be between 1 and 120",
+                 R"("code":"out_of_range","field":"inspectionMonths","min":1,"max":120)")},
       {R"({"hydroMonths":60,"inspectionMonths":30,"oxygenCleanMonths":61,"oxygenThreshold":40,"dueSoonDays":30})",
-       "oxygen clean months must be between 0 and 60"},
+       errorBody("oxygen clean months must be between 0 and 60",
+                 R"("code":"out_of_range","field":"oxygenCleanMonths","min":0,"max":60)")},
       {R"({"hydroMonths":60,"inspectionMonths":30,"oxygenCleanMonths":12,"oxygenThreshold":20.9,"dueSoonDays":30})",
-       "oxygen threshold must be between 21 and 100"},
+       errorBody("oxygen threshold must be between 21 and 100",
+                 R"("code":"out_of_range","field":"oxygenThreshold","min":21,"max":100)")},
       {R"({"hydroMonths":60,"inspectionMonths":30,"oxygenCleanMonths":12,"oxygenThreshold":40,"dueSoonDays":366})",
-       "due soon days must be between 0 and 365"},
-      {"[1]", "invalid json"},
+       errorBody("due soon days must be between 0 and 365",
+                 R"("code":"out_of_range","field":"dueSoonDays","min":0,"max":365)")},
+      {"[1]", errorBody("invalid json", R"("code":"invalid_json")")},
   };
-  for (const auto& [body, message] : refusals) {
-    EXPECT_EQ(call("PUT", "/api/cylinders/rules", {}, body).body, errorBody(message)) << body;
+  for (const auto& [body, answer] : refusals) {
+    EXPECT_EQ(call("PUT", "/api/cylinders/rules", {}, body).body, answer) << body;
   }
   EXPECT_EQ(call("GET", "/api/cylinders/rules").body, w.body);
 }

@@ -53,19 +53,22 @@ TEST_F(FillsApiTest, AFillIsStoredWithItsFindingsEvenWhenTheyStopIt) {
   const auto fills = boost::json::parse(log("GET", {}, "cylinder=" + id).body);
   EXPECT_EQ(fills.at("total"), 1);
   EXPECT_EQ(fills.at("items").at(0).at("customer"), "Carl");
-  EXPECT_EQ(log("GET", {}, "cylinder=x").body, errorBody("cylinder must be an id"));
+  EXPECT_EQ(log("GET", {}, "cylinder=x").body,
+            errorBody("cylinder must be an id", R"("code":"invalid_id","field":"cylinder")"));
 }
 
 TEST_F(FillsApiTest, AnUnknownOrRetiredCylinderStoresNothing) {
   auto retired = validCylinder();
   retired["retired"] = true;
   const auto id = add(retired);
-  for (const auto& [cylinderId, message] : {std::pair<std::string, std::string>{"99", "cylinder not found"},
-                                            {"x", "cylinder not found"},
-                                            {id, "cylinder is retired"}}) {
+  const auto notFound = errorBody("cylinder not found", R"("code":"cylinder_not_found")");
+  for (const auto& [cylinderId, answer] :
+       {std::pair<std::string, std::string>{"99", notFound},
+        {"x", notFound},
+        {id, errorBody("cylinder is retired", R"("code":"cylinder_retired")")}}) {
     const auto w = log("POST", fill("32", 200, cylinderId));
     EXPECT_EQ(w.status, 400) << cylinderId;
-    EXPECT_EQ(w.body, errorBody(message)) << cylinderId;
+    EXPECT_EQ(w.body, answer) << cylinderId;
   }
   EXPECT_EQ(count("measurements"), "0");
   EXPECT_EQ(log("POST", "{\"cylinderId\":7}").body, errorBody("invalid json"));
@@ -93,7 +96,7 @@ TEST_F(FillsApiTest, ACorrectionSetsOrChangesTheCylinderOrLeavesIt) {
   EXPECT_EQ(query("SELECT cylinder_id || ':' || findings || ':' || (SELECT tank_pressure FROM measurements) FROM "
                   "fill_cylinders"),
             second + ":over_working_pressure:190");
-  EXPECT_EQ(correct("99", 190).body, errorBody("cylinder not found"));
+  EXPECT_EQ(correct("99", 190).body, errorBody("cylinder not found", R"("code":"cylinder_not_found")"));
   EXPECT_EQ(count("fill_cylinders"), "1");
 }
 

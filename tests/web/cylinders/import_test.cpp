@@ -68,14 +68,21 @@ TEST_F(ImportTest, ARefusedFileStoresNothingAndNamesEveryBadLine) {
   EXPECT_EQ(w.status, 400);
   EXPECT_EQ(w.body,
             R"({"status":"error","error":"import refused","lines":[)"
-            R"({"line":3,"error":"hydro due \"05/29\" has a two-digit year"},)"
-            R"({"line":4,"error":"material must be steel, aluminium or composite"},)"
-            R"({"line":5,"error":"capacity \"zwölf\" is not a number"},)"
-            R"({"line":6,"error":"working pressure \"232,5\" is not a whole number"},)"
-            R"x({"line":7,"error":"inspection due \"13/2027\" is not a month (YYYY-MM, MM/YYYY, MM.YYYY)"},)x"
-            R"x({"line":8,"error":"oxygen clean since \"31.02.2026\" is not a day (YYYY-MM-DD, DD.MM.YYYY)"},)x"
-            R"({"line":9,"error":"serial must not be empty"},)"
-            R"({"line":10,"error":"serial ok-1 is on line 2 already"}]})"
+            R"({"line":3,"code":"two_digit_year","field":"hydroDue","value":"05/29",)"
+            R"("error":"hydro due \"05/29\" has a two-digit year"},)"
+            R"({"line":4,"code":"not_a_material","field":"material","value":"Holz",)"
+            R"("error":"material must be steel, aluminium or composite"},)"
+            R"({"line":5,"code":"not_a_number","field":"capacity","value":"zwölf",)"
+            R"("error":"capacity \"zwölf\" is not a number"},)"
+            R"({"line":6,"code":"not_a_whole_number","field":"workingPressure","value":"232,5",)"
+            R"("error":"working pressure \"232,5\" is not a whole number"},)"
+            R"({"line":7,"code":"not_a_month","field":"inspectionDue","value":"13/2027",)"
+            R"x("error":"inspection due \"13/2027\" is not a month (YYYY-MM, MM/YYYY, MM.YYYY)"},)x"
+            R"({"line":8,"code":"not_a_day","field":"oxygenCleanSince","value":"31.02.2026",)"
+            R"x("error":"oxygen clean since \"31.02.2026\" is not a day (YYYY-MM-DD, DD.MM.YYYY)"},)x"
+            R"({"line":9,"code":"required","field":"serial","error":"serial must not be empty"},)"
+            R"({"line":10,"code":"duplicate_serial","serial":"ok-1","firstLine":2,)"
+            R"("error":"serial ok-1 is on line 2 already"}]})"
             "\n");
   EXPECT_EQ(query("SELECT group_concat(serial) FROM cylinders"), "KEEP");
 }
@@ -86,8 +93,10 @@ TEST_F(ImportTest, AQuoteLeftOpenRefusesTheFileInsteadOfSwallowingIt) {
                            "OK-3;Carol;12;232;Stahl;2029-05;2027-11;;\r\n";
   auto w = import(german_header + rows);
   EXPECT_EQ(w.status, 400);
-  EXPECT_EQ(w.body, R"({"status":"error","error":"import refused","lines":[{"line":2,"error":"quote is not closed"}]})"
-                    "\n");
+  EXPECT_EQ(w.body,
+            R"({"status":"error","error":"import refused","lines":[{"line":2,"code":"unclosed_quote",)"
+            R"("error":"quote is not closed"}]})"
+            "\n");
   EXPECT_EQ(query("SELECT COUNT(*) FROM cylinders"), "0");
 
   // Lines ended by CR alone, as older spreadsheets save them, are lines.
@@ -102,9 +111,10 @@ TEST_F(ImportTest, AQuoteLeftOpenRefusesTheFileInsteadOfSwallowingIt) {
 
 TEST_F(ImportTest, HeaderAndSizeProblems) {
   const std::pair<std::string, std::string> cases[] = {
-      {"", R"([{"line":1,"error":"the file is empty"}])"},
+      {"", R"([{"line":1,"code":"empty_file","error":"the file is empty"}])"},
       {"Serial,Owner,Capacity l,Material,Hydro due,Inspection due\nX,,1,steel,2029-01,2029-01\n",
-       R"([{"line":1,"error":"the header has no column \"Betriebsdruck bar\" or \"Working pressure bar\""}])"},
+       R"([{"line":1,"code":"missing_column","german":"Betriebsdruck bar","english":"Working pressure bar",)"
+       R"("error":"the header has no column \"Betriebsdruck bar\" or \"Working pressure bar\""}])"},
   };
   for (const auto& [csv, lines] : cases) {
     EXPECT_EQ(import(csv).body, R"({"status":"error","error":"import refused","lines":)" + lines + "}\n");

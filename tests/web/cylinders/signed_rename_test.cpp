@@ -74,7 +74,7 @@ TEST_F(SignedRenameTest, ARenameAfterASignedFillChangesNothingSaidAboutTheFill) 
   EXPECT_EQ(boost::json::serialize(revisions[0].at("changes")),
             R"([{"field":"serial","from":"ZR-4711","to":"ZR-9999"}])");
   EXPECT_EQ(ok("GET", "/api/cylinders/history?id=99", {}, 404),
-            "{\"status\":\"error\",\"error\":\"cylinder not found\"}\n");
+            "{\"status\":\"error\",\"error\":\"cylinder not found\",\"code\":\"cylinder_not_found\"}\n");
 }
 
 }  // namespace

@@ -37,7 +37,9 @@ std::string repeat(const std::string& text, int times) {
   return out;
 }
 
-std::string errorBody(const std::string& message) { return R"({"status":"error","error":")" + message + "\"}\n"; }
+std::string errorBody(const std::string& message, const std::string& reason) {
+  return R"({"status":"error","error":")" + message + "\"" + (reason.empty() ? "" : "," + reason) + "}\n";
+}
 
 void MeasurementsApiTest::SetUp() {
   DatabaseTest::SetUp();

@@ -29,8 +29,9 @@ class Body {
 
 std::string quoted(const std::string& text);
 std::string repeat(const std::string& text, int times);
-// The body of an error answer.
-std::string errorBody(const std::string& message);
+// The body of an error answer; reason is its code and values as the answer
+// writes them ("code":"already_signed"), none for the answers of fixed words.
+std::string errorBody(const std::string& message, const std::string& reason = {});
 
 // The handler on a real database in a fresh folder, with a live-update
 // subscriber on the hub as a WebSocket connection would have.

@@ -1,6 +1,7 @@
 #include <cstdlib>
 #include <ctime>
 
+#include <boost/json.hpp>
 #include <gtest/gtest.h>
 
 #include "storage/database_fixture.hpp"
@@ -178,21 +179,31 @@ TEST_F(ExportTest, DaysAreLocalAndBothInclusive) {
 TEST_F(ExportTest, BadQueriesAndMethods) {
   const struct {
     std::string query;
-    std::string error;
+    std::string code;
+    std::string field;  // the day that is none
   } cases[] = {
-      {"from=2024-02-30", "invalid date"}, {"to=2023-02-29", "invalid date"},   {"from=2024-13-01", "invalid date"},
-      {"from=2024-00-10", "invalid date"}, {"from=2024-1-01", "invalid date"},  {"from=24-01-01", "invalid date"},
-      {"from=2024-01-011", "invalid date"}, {"from=2024/01/01", "invalid date"}, {"from=0000-01-01", "invalid date"},
-      {"from=%202024-01-01", "invalid date"}, {"to=2024-01-+1", "invalid date"}, {"to=today", "invalid date"},
-      {"from=2024-01-02&to=2024-01-01", "from must not be after to"},
-      {"from=2025-01-01&to=2024-12-31", "from must not be after to"},
+      {"from=2024-02-30", "not_a_day", "from"},  {"to=2023-02-29", "not_a_day", "to"},
+      {"from=2024-13-01", "not_a_day", "from"},  {"from=2024-00-10", "not_a_day", "from"},
+      {"from=2024-1-01", "not_a_day", "from"},   {"from=24-01-01", "not_a_day", "from"},
+      {"from=2024-01-011", "not_a_day", "from"}, {"from=2024/01/01", "not_a_day", "from"},
+      {"from=0000-01-01", "not_a_day", "from"},  {"from=%202024-01-01", "not_a_day", "from"},
+      {"to=2024-01-+1", "not_a_day", "to"},      {"to=today", "not_a_day", "to"},
+      {"from=2024-01-02&to=2024-01-01", "from_after_to", ""},
+      {"from=2025-01-01&to=2024-12-31", "from_after_to", ""},
       // A bad date is named before the order is looked at.
-      {"from=2024-05-01&to=2024-04-31", "invalid date"},
+      {"from=2024-05-01&to=2024-04-31", "not_a_day", "to"},
   };
   for (const auto& c : cases) {
     const auto w = call(c.query);
     EXPECT_EQ(w.status, 400) << c.query;
-    EXPECT_EQ(w.body, "{\"status\":\"error\",\"error\":\"" + c.error + "\"}\n") << c.query;
+    const auto answer = boost::json::parse(w.body).as_object();
+    const auto text = [&](const char* key) { return std::string(answer.at(key).as_string()); };
+    EXPECT_EQ(text("status"), "error") << c.query;
+    EXPECT_EQ(text("error"), c.field.empty() ? "from must not be after to" : "invalid date") << c.query;
+    EXPECT_EQ(text("code"), c.code) << c.query;
+    if (!c.field.empty()) {
+      EXPECT_EQ(text("field"), c.field) << c.query;
+    }
     EXPECT_FALSE(w.stream) << c.query;
   }
   EXPECT_EQ(call("from=2024-02-29&to=2024-02-29").status, 200);

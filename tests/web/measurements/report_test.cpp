@@ -117,9 +117,11 @@ TEST_F(ReportTest, PagesOfTwentyAndAnEmptyPeriod) {
 }
 
 TEST_F(ReportTest, BadDatesAreRefusedAsInTheExport) {
-  EXPECT_EQ(call("from=2024-02-30").body, "{\"status\":\"error\",\"error\":\"invalid date\"}\n");
+  EXPECT_EQ(call("from=2024-02-30").body,
+            R"({"status":"error","error":"invalid date","code":"not_a_day","field":"from","value":"2024-02-30"})"
+            "\n");
   EXPECT_EQ(call("from=2024-05-02&to=2024-05-01").body,
-            "{\"status\":\"error\",\"error\":\"from must not be after to\"}\n");
+            "{\"status\":\"error\",\"error\":\"from must not be after to\",\"code\":\"from_after_to\"}\n");
   auto w = call("from=2024-05-01&to=2024-05-31");
   EXPECT_EQ(*w.header("Content-Disposition"), "attachment; filename=\"fillbook_2024-05-01_2024-05-31.pdf\"");
   const request::Request post{.method = "POST", .path = "/api/measurements/report", .raw_query = {}, .headers = {},

@@ -68,8 +68,8 @@ TEST_F(SignoffTest, ASignatureKeepsItsShapeInTheBoxAndTheValuesTheDiverConfirmed
 
   w = sign(signature());
   EXPECT_EQ(w.status, 409);
-  EXPECT_EQ(w.body, errorBody("measurement is already signed"));
-  EXPECT_EQ(sign(signature("99")).body, errorBody("measurement not found"));
+  EXPECT_EQ(w.body, errorBody("measurement is already signed", R"("code":"already_signed")"));
+  EXPECT_EQ(sign(signature("99")).body, errorBody("measurement not found", R"("code":"measurement_not_found")"));
   EXPECT_EQ(signoff("GET", "/api/measurements/signature", {}, "id=99").status, 404);
   EXPECT_EQ(signoff("DELETE", "/api/measurements/signature", {}).status, 405);
 }
@@ -85,35 +85,41 @@ TEST_F(SignoffTest, EveryRefusalSaysWhy) {
     const char* key;
     boost::json::value value;
     const char* message;
+    const char* reason;
   };
   const Case cases[] = {
-      {"id", "", "id is required"},
-      {"name", "  ", "name is required"},
-      {"name", boost::json::string(41, 'x'), "name must not exceed 40 characters"},
-      {"certification", boost::json::string(41, 'x'), "certification must not exceed 40 characters"},
-      {"width", 0, "width and height must be positive"},
-      {"height", -5, "width and height must be positive"},
-      {"strokes", boost::json::array{}, "signature needs a stroke of two points"},
-      {"strokes", boost::json::array{boost::json::array{point(1, 1)}}, "signature needs a stroke of two points"},
-      {"strokes", manyStrokes, "signature has more than 50 strokes"},
-      {"strokes", boost::json::array{manyPoints}, "signature has more than 5000 points"},
+      {"id", "", "id is required", R"("code":"required","field":"id")"},
+      {"name", "  ", "name is required", R"("code":"required","field":"name")"},
+      {"name", boost::json::string(41, 'x'), "name must not exceed 40 characters",
+       R"("code":"too_long","field":"name","max":40)"},
+      {"certification", boost::json::string(41, 'x'), "certification must not exceed 40 characters",
+       R"("code":"too_long","field":"certification","max":40)"},
+      {"width", 0, "width and height must be positive", R"("code":"out_of_range","field":"width","min":1,"max":10000)"},
+      {"height", -5, "width and height must be positive",
+       R"("code":"out_of_range","field":"height","min":1,"max":10000)"},
+      {"strokes", boost::json::array{}, "signature needs a stroke of two points", R"("code":"no_stroke")"},
+      {"strokes", boost::json::array{boost::json::array{point(1, 1)}}, "signature needs a stroke of two points",
+       R"("code":"no_stroke")"},
+      {"strokes", manyStrokes, "signature has more than 50 strokes", R"("code":"too_many_strokes","max":50)"},
+      {"strokes", boost::json::array{manyPoints}, "signature has more than 5000 points",
+       R"("code":"too_many_points","max":5000)"},
       {"strokes", boost::json::array{boost::json::array{point(1, 1), boost::json::array{1, "2"}}},
-       "each point must be two finite numbers"},
+       "each point must be two finite numbers", R"("code":"bad_point")"},
       {"strokes", boost::json::array{boost::json::array{point(1, 1), boost::json::array{1, 2, 3}}},
-       "each point must be two finite numbers"},
-      {"strokes", "M0 0", "invalid json"},
-      {"width", "600", "invalid json"},
+       "each point must be two finite numbers", R"("code":"bad_point")"},
+      {"strokes", "M0 0", "invalid json", R"("code":"invalid_json")"},
+      {"width", "600", "invalid json", R"("code":"invalid_json")"},
   };
   for (const auto& c : cases) {
     auto body = signature();
     body[c.key] = c.value;
     const auto w = sign(body);
     EXPECT_EQ(w.status, 400) << c.key;
-    EXPECT_EQ(w.body, errorBody(c.message)) << c.key;
+    EXPECT_EQ(w.body, errorBody(c.message, c.reason)) << c.key;
   }
   auto large = signature();
   large["certification"] = std::string(65 * 1024, ' ');
-  EXPECT_EQ(sign(large).body, errorBody("signature is larger than 64 KiB"));
+  EXPECT_EQ(sign(large).body, errorBody("signature is larger than 64 KiB", R"("code":"signature_too_large","max":64)"));
   EXPECT_EQ(signoff("GET", "/api/measurements/signature", {}, "id=1").status, 404);  // nothing was stored
 }
 
@@ -128,7 +134,8 @@ TEST_F(SignoffTest, EveryCorrectionThatChangesSomethingLeavesOneRevision) {
   EXPECT_EQ(revisions[0].at("address"), "192.0.2.7");
   EXPECT_EQ(boost::json::serialize(revisions[0].at("changes")),
             R"([{"field":"tankPressure","from":200,"to":230},{"field":"customer","from":"Bert","to":"Berta"}])");
-  EXPECT_EQ(signoff("GET", "/api/measurements/history", {}, "id=9").body, errorBody("measurement not found"));
+  EXPECT_EQ(signoff("GET", "/api/measurements/history", {}, "id=9").body,
+            errorBody("measurement not found", R"("code":"measurement_not_found")"));
   EXPECT_EQ(signoff("POST", "/api/measurements/history", {}, "id=1").status, 405);
 }
 

@@ -91,7 +91,7 @@ TEST_F(UpdateTest, AnUnknownIdIsNotFoundAndSignalsNothing) {
   for (const auto* id : {"9999", "abc", "0", "-1"}) {
     const auto w = call("PUT", correction().set("id", quoted(id)).json());
     EXPECT_EQ(w.status, 404) << id;
-    EXPECT_EQ(w.body, errorBody("measurement not found")) << id;
+    EXPECT_EQ(w.body, errorBody("measurement not found", R"("code":"measurement_not_found")")) << id;
   }
   EXPECT_EQ(signals(), 0);
   EXPECT_EQ(entries(), 1);

@@ -28,11 +28,14 @@ Day today() {
 }
 
 // Missing and empty are the same: a date field left blank sends "from=".
-base::Result<std::optional<Day>> optionalDay(const request::Request& r, std::string_view name) {
+std::expected<std::optional<Day>, base::Refused> optionalDay(const request::Request& r, std::string_view name) {
   const auto text = r.query(name);
   if (!text || text->empty()) return std::nullopt;
   const auto day = parseDay(*text);
-  if (!day) return base::fail(std::string(invalid_date));
+  if (!day) {
+    return std::unexpected(base::refuse(std::string(invalid_date), base::Code::not_a_day,
+                                        {{"field", name}, {"value", *text}}));
+  }
   return day;
 }
 
@@ -59,14 +62,16 @@ std::int64_t localStart(const Day& day) {
   return static_cast<std::int64_t>(std::mktime(&local));
 }
 
-base::Result<ExportQuery> exportQuery(const request::Request& r, std::string_view extension) {
+std::expected<ExportQuery, base::Refused> exportQuery(const request::Request& r, std::string_view extension) {
   const auto from = optionalDay(r, "from");
   if (!from) return std::unexpected(from.error());
   const auto to = optionalDay(r, "to");
   if (!to) return std::unexpected(to.error());
   // Without a to, the period ends today: a from after it is as wrong.
   const Day last = to->value_or(today());
-  if (*from && **from > last) return base::fail(std::string(from_after_to));
+  if (*from && **from > last) {
+    return std::unexpected(base::refuse(std::string(from_after_to), base::Code::from_after_to));
+  }
 
   ExportQuery query;
   if (*from) query.range.from = localStart(**from);

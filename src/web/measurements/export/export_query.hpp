@@ -5,6 +5,7 @@
 #include <string_view>
 
 #include "base/error.hpp"
+#include "base/refusal.hpp"
 #include "storage/stores.hpp"
 #include "web/request/request.hpp"
 
@@ -39,7 +40,7 @@ inline constexpr std::string_view from_after_to = "from must not be after to";
 
 // Reads from, to (days in local time, both inclusive, each optional, to
 // today when missing; an empty value counts as missing) and q; the file's
-// name ends in extension. The error is the answer's message.
-base::Result<ExportQuery> exportQuery(const request::Request& r, std::string_view extension = "csv");
+// name ends in extension. The error is the answer's refusal.
+std::expected<ExportQuery, base::Refused> exportQuery(const request::Request& r, std::string_view extension = "csv");
 
 }  // namespace tankwright::web::mexport

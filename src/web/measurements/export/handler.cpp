@@ -53,7 +53,7 @@ struct Export {
 response::Response Handler::HandleExport(const request::Request& r) const {
   if (r.method != "GET") return response::Status(405);
   auto query = exportQuery(r);
-  if (!query) return response::ErrorJSON(400, query.error().message());
+  if (!query) return response::RefusedJSON(400, query.error());
 
   const auto [settings, settings_error] = store->settings().GetSettings();
   auto state = std::make_shared<Export>(Export{.store = store,

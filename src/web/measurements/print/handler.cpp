@@ -58,7 +58,7 @@ response::Response Handler::HandlePrint(const request::Request& r) const {
   if (!prepared.payload) return std::move(prepared.refusal);
   // A job that cannot be queued is not reported as printed, and is no job.
   const auto job = queue->Submit(std::move(*prepared.payload), std::move(prepared.measurementId));
-  if (!job) return answer(503, "print queue is full");
+  if (!job) return response::RefusedJSON(503, "print queue is full", {base::Code::print_queue_full, {}});
   auto w = answer(201, {});
   w.set_header("Location", "/api/print/jobs?id=" + std::to_string(job->Id));
   return w;

@@ -68,7 +68,7 @@ struct Report {
 response::Response Handler::HandleReport(const request::Request& r) const {
   if (r.method != "GET") return response::Status(405);
   auto query = mexport::exportQuery(r, "pdf");
-  if (!query) return response::ErrorJSON(400, query.error().message());
+  if (!query) return response::RefusedJSON(400, query.error());
   query->range.signaturePaths = true;
 
   const auto [settings, settings_error] = store->settings().GetSettings();

@@ -17,9 +17,13 @@ namespace tankwright::web::signoff {
 
 namespace {
 
-response::Response failed(std::string_view what, const base::Error& error) {
+response::Response failed(std::string_view what, std::string_view error) {
   base::log("{}: {}", what, error);
-  return response::ErrorJSON(500, what);
+  return response::RefusedJSON(500, what, {base::Code::store_failed, {}});
+}
+
+response::Response badId() {
+  return response::RefusedJSON(400, request::invalid_id, {base::Code::invalid_id, {{"field", "id"}}});
 }
 
 struct Signed {
@@ -51,7 +55,7 @@ response::Response Handler::HandleSignature(const request::Request& r) const {
 
 response::Response Handler::sign(const request::Request& r) const {
   const auto body = readSignature(r.body);
-  if (!body) return response::ErrorJSON(400, body.error());
+  if (!body) return response::RefusedJSON(400, body.error());
   // The values the diver confirms are the entry's own, read by the fill book.
   storage::Signature signature;
   signature.Name = body->Name;
@@ -59,9 +63,9 @@ response::Response Handler::sign(const request::Request& r) const {
   signature.Path = pathData(*body);
   auto stored = fillbook::FillBook(*store).Sign(body->Id, std::move(signature));
   if (!stored) {
-    if (stored.error().status != 500) return response::ErrorJSON(stored.error().status, stored.error().message);
-    base::log("signing failed: {}", stored.error().message);
-    return response::ErrorJSON(500, "signing failed");
+    const auto& refusal = stored.error();
+    if (refusal.status != 500) return response::RefusedJSON(refusal.status, refusal.message, refusal.reason);
+    return failed("signing failed", refusal.message);
   }
   response::Response w;
   response::WriteJSON(w, 201, Signed{&body->Id, &*stored});
@@ -71,10 +75,10 @@ response::Response Handler::sign(const request::Request& r) const {
 
 response::Response Handler::image(const request::Request& r) const {
   const auto id = r.query("id").value_or("");
-  if (!request::parseId(id)) return response::ErrorJSON(400, request::invalid_id);
+  if (!request::parseId(id)) return badId();
   auto found = store->trail().GetSignature(id);
-  if (!found) return failed("read failed", found.error());
-  if (!*found) return response::ErrorJSON(404, "signature not found");
+  if (!found) return failed("read failed", found.error().message());
+  if (!*found) return response::RefusedJSON(404, "signature not found", {base::Code::signature_not_found, {}});
   response::Response w;
   w.set_header("Content-Type", "image/svg+xml; charset=utf-8");
   w.body = svgDocument((*found)->Path, title(**found));
@@ -84,10 +88,10 @@ response::Response Handler::image(const request::Request& r) const {
 response::Response Handler::HandleHistory(const request::Request& r) const {
   if (r.method != "GET") return response::Status(405);
   const auto id = r.query("id").value_or("");
-  if (!request::parseId(id)) return response::ErrorJSON(400, request::invalid_id);
+  if (!request::parseId(id)) return badId();
   auto revisions = store->trail().ListRevisions(id);
-  if (!revisions) return failed("read failed", revisions.error());
-  if (!*revisions) return response::ErrorJSON(404, "measurement not found");
+  if (!revisions) return failed("read failed", revisions.error().message());
+  if (!*revisions) return response::RefusedJSON(404, "measurement not found", {base::Code::measurement_not_found, {}});
   response::Response w;
   response::WriteJSON(w, 200, History{&**revisions});
   return w;

@@ -66,8 +66,17 @@ std::optional<std::vector<Stroke>> readStrokes(std::string_view body, bool& poin
 
 }  // namespace
 
-std::expected<SignatureBody, std::string_view> readSignature(std::string_view body) {
-  if (body.size() > maxBodyBytes) return std::unexpected("signature is larger than 64 KiB");
+std::expected<SignatureBody, base::Refused> readSignature(std::string_view body) {
+  using base::Code;
+  const auto refuse = [](std::string_view message, Code code, std::initializer_list<base::Param> params = {}) {
+    return std::unexpected(base::refuse(std::string(message), code, params));
+  };
+  const auto field = [&refuse](std::string_view message, Code code, std::string_view name) {
+    return refuse(message, code, {{"field", name}});
+  };
+  if (body.size() > maxBodyBytes) {
+    return refuse("signature is larger than 64 KiB", Code::signature_too_large, {{"max", std::int64_t{64}}});
+  }
   SignatureBody v;
   std::optional<std::string> id;
   float width = 0;
@@ -78,42 +87,57 @@ std::expected<SignatureBody, std::string_view> readSignature(std::string_view bo
                                   {"certification", &v.Certification},
                                   {"width", &width},
                                   {"height", &height}})) {
-    return std::unexpected(request::invalid_json);
+    return refuse(request::invalid_json, Code::invalid_json);
   }
   bool pointsOk = true;
   auto strokes = readStrokes(body, pointsOk);
-  if (!strokes) return std::unexpected(request::invalid_json);
+  if (!strokes) return refuse(request::invalid_json, Code::invalid_json);
   v.Id = id.value_or("");
-  if (v.Id.empty()) return std::unexpected("id is required");
-  if (!request::parseId(v.Id)) return std::unexpected(request::invalid_id);
+  if (v.Id.empty()) return field("id is required", Code::required, "id");
+  if (!request::parseId(v.Id)) return field(request::invalid_id, Code::invalid_id, "id");
   boost::algorithm::trim(v.Name);
   // A name nobody can read (blanks, zero-width characters) is no name.
-  if (base::isInvisible(v.Name)) return std::unexpected("name is required");
-  if (!fits(v.Name, 40)) return std::unexpected("name must not exceed 40 characters");
+  if (base::isInvisible(v.Name)) return field("name is required", Code::required, "name");
+  if (!fits(v.Name, 40)) {
+    return refuse("name must not exceed 40 characters", Code::too_long, {{"field", "name"}, {"max", std::int64_t{40}}});
+  }
   // Kept with the record and shown in its SVG, CSV and PDF, which such
   // characters would break.
-  if (base::hasControlCharacter(v.Name)) return std::unexpected("name contains a control character");
+  if (base::hasControlCharacter(v.Name)) return field("name contains a control character", Code::control_character, "name");
   boost::algorithm::trim(v.Certification);
-  if (!fits(v.Certification, 40)) return std::unexpected("certification must not exceed 40 characters");
+  if (!fits(v.Certification, 40)) {
+    return refuse("certification must not exceed 40 characters", Code::too_long,
+                  {{"field", "certification"}, {"max", std::int64_t{40}}});
+  }
   if (base::hasControlCharacter(v.Certification)) {
-    return std::unexpected("certification contains a control character");
+    return field("certification contains a control character", Code::control_character, "certification");
   }
   v.Width = width;
   v.Height = height;
-  if (!(v.Width > 0 && v.Height > 0)) return std::unexpected("width and height must be positive");
-  if (v.Width < minFieldSize || v.Width > maxFieldSize || v.Height < minFieldSize || v.Height > maxFieldSize) {
-    return std::unexpected("width and height must be between 1 and 10000");
+  const auto fitsField = [](float side) { return side >= minFieldSize && side <= maxFieldSize; };
+  const std::string_view side = fitsField(v.Width) ? "height" : "width";
+  const auto size = {base::Param{"field", side}, base::Param{"min", std::int64_t{1}},
+                     base::Param{"max", static_cast<std::int64_t>(maxFieldSize)}};
+  if (!(v.Width > 0 && v.Height > 0)) return refuse("width and height must be positive", Code::out_of_range, size);
+  if (!fitsField(v.Width) || !fitsField(v.Height)) {
+    return refuse("width and height must be between 1 and 10000", Code::out_of_range, size);
   }
-  if (!pointsOk) return std::unexpected("each point must be two finite numbers");
+  if (!pointsOk) return refuse("each point must be two finite numbers", Code::bad_point);
   v.Strokes = std::move(*strokes);
-  if (v.Strokes.size() > maxStrokes) return std::unexpected("signature has more than 50 strokes");
+  if (v.Strokes.size() > maxStrokes) {
+    return refuse("signature has more than 50 strokes", Code::too_many_strokes,
+                  {{"max", static_cast<std::int64_t>(maxStrokes)}});
+  }
   std::size_t points = 0;
   for (const auto& stroke : v.Strokes) points += stroke.size();
-  if (points > maxPoints) return std::unexpected("signature has more than 5000 points");
-  if (std::ranges::none_of(v.Strokes, [](const Stroke& s) { return s.size() >= 2; })) {
-    return std::unexpected("signature needs a stroke of two points");
+  if (points > maxPoints) {
+    return refuse("signature has more than 5000 points", Code::too_many_points,
+                  {{"max", static_cast<std::int64_t>(maxPoints)}});
   }
-  if (drawnSpan(v) < minDrawnSpan) return std::unexpected("signature is too small");
+  if (std::ranges::none_of(v.Strokes, [](const Stroke& s) { return s.size() >= 2; })) {
+    return refuse("signature needs a stroke of two points", Code::no_stroke);
+  }
+  if (drawnSpan(v) < minDrawnSpan) return refuse("signature is too small", Code::signature_too_small);
   return v;
 }
 

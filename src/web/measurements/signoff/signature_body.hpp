@@ -5,6 +5,8 @@
 #include <string_view>
 #include <vector>
 
+#include "base/refusal.hpp"
+
 namespace tankwright::web::signoff {
 
 struct Point {
@@ -34,7 +36,7 @@ inline constexpr double minDrawnSpan = 10;
 inline constexpr std::size_t maxStrokes = 50;
 inline constexpr std::size_t maxPoints = 5000;
 
-// Reads and checks a body; the message of the first thing wrong with it.
-std::expected<SignatureBody, std::string_view> readSignature(std::string_view body);
+// Reads and checks a body; the refusal of the first thing wrong with it.
+std::expected<SignatureBody, base::Refused> readSignature(std::string_view body);
 
 }  // namespace tankwright::web::signoff
