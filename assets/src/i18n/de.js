@@ -292,6 +292,13 @@ export default {
     settling: 'stabilisiert sich …',
     stale: 'Keine neuen Messwerte seit {seconds} s',
   },
+  layout: {
+    print: 'Drucken',
+    entries: '{count} Eintrag | {count} Einträge',
+    pageOf: 'Seite {page} von {pages}',
+    serialSearch: 'Suche nach Flaschen-Seriennummer',
+    cleaningExpired: 'O₂-Reinigung abgelaufen seit {day}',
+  },
   // The dialogs' own words: a correction, the diver's sign-off.
   dialogs: {
     correctTitle: 'Eintrag korrigieren',
@@ -384,12 +391,5 @@ export default {
     monthFormat: 'MM/JJJJ',
     invalidDay: 'Bitte einen Tag als TT.MM.JJJJ angeben',
     invalidMonth: 'Bitte einen Monat als MM/JJJJ angeben',
-  },
-  layout: {
-    print: 'Drucken',
-    entries: '{count} Eintrag | {count} Einträge',
-    pageOf: 'Seite {page} von {pages}',
-    serialSearch: 'Suche nach Flaschen-Seriennummer',
-    cleaningExpired: 'O₂-Reinigung abgelaufen seit {day}',
   },
 }

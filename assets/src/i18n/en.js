@@ -291,6 +291,13 @@ export default {
     settling: 'settling …',
     stale: 'No new readings for {seconds} s',
   },
+  layout: {
+    print: 'Print',
+    entries: '{count} entry | {count} entries',
+    pageOf: 'Page {page} of {pages}',
+    serialSearch: 'Search by cylinder serial',
+    cleaningExpired: 'O₂ cleaning expired on {day}',
+  },
   // The dialogs' own words: a correction, the diver's sign-off.
   dialogs: {
     correctTitle: 'Correct entry',
@@ -383,12 +390,5 @@ export default {
     monthFormat: 'MM/YYYY',
     invalidDay: 'Please enter a day as MM/DD/YYYY',
     invalidMonth: 'Please enter a month as MM/YYYY',
-  },
-  layout: {
-    print: 'Print',
-    entries: '{count} entry | {count} entries',
-    pageOf: 'Page {page} of {pages}',
-    serialSearch: 'Search by cylinder serial',
-    cleaningExpired: 'O₂ cleaning expired on {day}',
   },
 }

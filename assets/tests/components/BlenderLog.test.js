@@ -340,6 +340,28 @@ describe('BlenderLog', () => {
       expect(lastUrl()).toBe('/api/measurements?limit=10&offset=0&from=2026-12-10&to=2026-12-17&with=cylinder%2Csignature')
     })
 
+    it('reads the period as the page writes days and asks nothing for a day that is none', async () => {
+      const wrapper = await mountLog({ list: { items, total: 2 } })
+      const calls = () => vi.mocked(fetch).mock.calls.length
+      await wrapper.find('#log-from').setValue('12/10/2026')
+      await wrapper.find('#log-from').trigger('change')
+      expect(lastUrl()).toBe('/api/measurements?limit=10&offset=0&from=2026-12-10&with=cylinder%2Csignature')
+
+      app.i18n.global.locale.value = 'de-DE'
+      await flushPromises()
+      expect(wrapper.find('#log-from').element.value).toBe('10.12.2026')
+      const before = calls()
+      await wrapper.find('#log-to').setValue('31.02.2026')
+      await wrapper.find('#log-to').trigger('change')
+      expect(calls()).toBe(before)
+      expect(wrapper.find('.period-error').text()).toBe('Bitte einen Tag als TT.MM.JJJJ angeben')
+
+      await wrapper.find('#log-to').setValue('17.12.2026')
+      await wrapper.find('#log-to').trigger('change')
+      expect(wrapper.find('.period-error').exists()).toBe(false)
+      expect(lastUrl()).toBe('/api/measurements?limit=10&offset=0&from=2026-12-10&to=2026-12-17&with=cylinder%2Csignature')
+    })
+
     it("searches by the cylinder's serial after the pause, beside the text search", async () => {
       const wrapper = await mountLog({ list: { items, total: 2 } })
       vi.useFakeTimers()
