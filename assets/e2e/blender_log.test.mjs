@@ -159,3 +159,48 @@ test('the export downloads the chosen days of the current search as a file, olde
   assert.equal(rows[8], '21;21.01.2024;09:00:00;32,0;0,0;300;30;Anna;Kunde 21 (Doppelgerät);21,5;1008,0;;;;;;1')
   await search.fill('')
 })
+
+test('a period and a cylinder serial narrow the log, and its total says how many', async () => {
+  // Entries 6 and 8 are linked to one cylinder afterwards; the log finds them by its serial
+  // written another way.
+  const { id: cylinderId } = await station.server.api('/api/cylinders', {
+    method: 'POST',
+    body: {
+      serial: 'ZR-4711',
+      owner: 'Tauchschule Nord',
+      capacity: 12,
+      workingPressure: 232,
+      material: 'steel',
+      hydroDue: '2030-01',
+      inspectionDue: '2030-01',
+      oxygenCleanSince: '',
+      notes: '',
+      retired: false,
+    },
+  })
+  for (const n of [6, 8]) {
+    const [entry] = (await station.server.api(`/api/measurements?q=${encodeURIComponent(customer(n))}`)).items
+    await station.server.api('/api/measurements', { method: 'PUT', body: { ...entry, cylinderId } })
+  }
+
+  await waitForText(page.locator('.log-total'), '23 Einträge')
+  await page.locator('#log-from').fill('5.1.2024')
+  await page.locator('#log-from').press('Tab')
+  await page.locator('#log-to').fill('09.01.2024')
+  await page.locator('#log-to').press('Tab')
+  await waitForText(page.locator('.log-total'), '5 Einträge')
+  // A linked entry names its cylinder under the customer.
+  const customersShown = async () => (await shownCustomers()).map((cell) => cell.slice(0, 8))
+  await waitForValue(customersShown, newestFirst(9, 5), { what: 'the customers of the period' })
+
+  await page.locator('.serial-search').fill('zr 47')
+  await waitForText(page.locator('.log-total'), '2 Einträge')
+  await waitForValue(customersShown, ['Kunde 08', 'Kunde 06'], { what: 'the fills of the cylinder' })
+
+  await page.locator('.serial-search').fill('')
+  await page.locator('#log-from').fill('')
+  await page.locator('#log-from').press('Tab')
+  await page.locator('#log-to').fill('')
+  await page.locator('#log-to').press('Tab')
+  await waitForText(page.locator('.log-total'), '23 Einträge')
+})
